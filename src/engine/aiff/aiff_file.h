@@ -1,0 +1,14 @@
+// AIFF and AIFF-C: the FORM chunks, an ID3v2 tag in an "ID3 " chunk, the text chunks.
+#pragma once
+
+#include "engine/io/byte_stream.h"
+#include "engine/read_options.h"
+#include "engine/read_result.h"
+
+namespace tagsmith::engine {
+
+// Reads the file from the start of the stream: its tags, and enough of the
+// audio structure to know the file is sound.
+Result<ReadResult> read_aiff_file(ByteStream& stream, const ReadOptions& options);
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,36 @@
+// The 10-byte header that starts every ID3v2 tag.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tagsmith::engine {
+
+struct Id3v2Header {
+  static constexpr uint64_t kSize = 10;
+
+  uint8_t major = 0;
+  uint8_t minor = 0;
+  uint8_t flags = 0;
+  uint32_t size = 0;  // bytes after the header, not counting a footer
+
+  bool unsynchronised() const noexcept { return flags & 0x80; }
+  bool has_extended_header() const noexcept { return flags & 0x40; }
+  // Only ID3v2.4 defines a footer (flag bit 4); it repeats the header after the tag.
+  bool has_footer() const noexcept { return major == 4 && (flags & 0x10); }
+  // Header, body and footer: where the data behind the tag starts.
+  uint64_t total_size() const noexcept { return kSize + size + (has_footer() ? kSize : 0); }
+};
+
+// Parses "ID3", the version, the flags and the synchsafe size; nullopt if the
+// bytes are not an ID3v2 header (a size byte with its top bit set, a version
+// byte of 0xFF, or fewer than 10 bytes).
+std::optional<Id3v2Header> parse_id3v2_header(std::span<const uint8_t> bytes) noexcept;
+
+// A 28-bit synchsafe integer from four bytes of seven bits each.
+constexpr uint32_t synchsafe_u32(uint8_t a, uint8_t b, uint8_t c, uint8_t d) noexcept {
+  return (uint32_t{a} << 21) | (uint32_t{b} << 14) | (uint32_t{c} << 7) | d;
+}
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,38 @@
+// One seekable byte source (and, for the write operations, sink) interface
+// with two back-ends: an open file and a vector in memory. Every parser reads
+// through it, so the path and buffer forms of an operation share all code.
+//
+// Seeking before the start is an error; seeking past the end is allowed, and
+// reads there give no bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "engine/error.h"
+
+namespace tagsmith::engine {
+
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+
+  // Reads up to dst.size() bytes at the current position and advances by the
+  // number read; 0 means the end of the data.
+  virtual Result<size_t> read(std::span<uint8_t> dst) = 0;
+  // Moves to an absolute position.
+  virtual Result<void> seek(uint64_t position) = 0;
+  virtual uint64_t position() const noexcept = 0;
+  // The current length of the data.
+  virtual Result<uint64_t> size() = 0;
+
+  // The write side. Streams opened for reading only refuse these.
+  virtual Result<void> write(std::span<const uint8_t> src);
+  virtual Result<void> truncate(uint64_t length);
+
+  // Moves by a signed distance; a target before the start is an error.
+  Result<void> seek_relative(int64_t delta);
+};
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,157 @@
+#include "engine/io/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <string>
+
+namespace tagsmith::engine {
+namespace {
+
+// The path must not hold a NUL: as a C string it would silently name a
+// shorter path.
+Result<std::string> c_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return unexpected(Error::io(kNulInPath));
+  return std::string(path);
+}
+
+Result<int> open_fd(std::string_view path, int flags, mode_t mode = 0) {
+  auto native = c_path(path);
+  if (!native) return unexpected(std::move(native).error());
+  for (;;) {
+    const int fd = ::open(native->c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) return unexpected(Error::os(errno));
+  }
+}
+
+void close_fd(int fd) noexcept {
+  if (fd >= 0) ::close(fd);
+}
+
+// Writes everything at the current offset of fd (or at `offset` with pwrite).
+Result<void> write_all(int fd, std::span<const uint8_t> src, const uint64_t* offset) {
+  uint64_t at = offset ? *offset : 0;
+  while (!src.empty()) {
+    const ssize_t n = offset ? ::pwrite(fd, src.data(), src.size(), static_cast<off_t>(at))
+                             : ::write(fd, src.data(), src.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(Error::os(errno));
+    }
+    if (n == 0) return unexpected(Error::io(kWriteZero));
+    src = src.subspan(static_cast<size_t>(n));
+    at += static_cast<uint64_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<FileStream> FileStream::open(std::string_view path, bool writable) {
+  auto fd = open_fd(path, writable ? O_RDWR : O_RDONLY);
+  if (!fd) return unexpected(std::move(fd).error());
+  return FileStream(*fd, writable);
+}
+
+Result<FileStream> FileStream::open_read(std::string_view path) { return open(path, false); }
+
+Result<FileStream> FileStream::open_read_write(std::string_view path) { return open(path, true); }
+
+FileStream::FileStream(FileStream&& other) noexcept
+    : fd_(other.fd_), writable_(other.writable_), position_(other.position_) {
+  other.fd_ = -1;
+}
+
+FileStream& FileStream::operator=(FileStream&& other) noexcept {
+  if (this != &other) {
+    close_fd(fd_);
+    fd_ = other.fd_;
+    writable_ = other.writable_;
+    position_ = other.position_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileStream::~FileStream() { close_fd(fd_); }
+
+Result<size_t> FileStream::read(std::span<uint8_t> dst) {
+  if (dst.empty()) return size_t{0};
+  if (position_ > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return size_t{0};
+  for (;;) {
+    const ssize_t n = ::pread(fd_, dst.data(), dst.size(), static_cast<off_t>(position_));
+    if (n >= 0) {
+      position_ += static_cast<uint64_t>(n);
+      return static_cast<size_t>(n);
+    }
+    if (errno != EINTR) return unexpected(Error::os(errno));
+  }
+}
+
+Result<void> FileStream::seek(uint64_t position) {
+  position_ = position;
+  return {};
+}
+
+Result<uint64_t> FileStream::size() {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return unexpected(Error::os(errno));
+  return static_cast<uint64_t>(info.st_size);
+}
+
+Result<void> FileStream::write(std::span<const uint8_t> src) {
+  if (!writable_) return unexpected(Error::os(EBADF));
+  auto written = write_all(fd_, src, &position_);
+  if (!written) return written;
+  position_ += src.size();
+  return {};
+}
+
+Result<void> FileStream::truncate(uint64_t length) {
+  if (!writable_) return unexpected(Error::os(EBADF));
+  for (;;) {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return {};
+    if (errno != EINTR) return unexpected(Error::os(errno));
+  }
+}
+
+Result<std::vector<uint8_t>> read_whole_file(std::string_view path) {
+  auto opened = FileStream::open_read(path);
+  if (!opened) return unexpected(std::move(opened).error());
+  FileStream& file = *opened;
+  // One byte more than the reported size, so that a file of exactly that
+  // size is read to its end without growing the vector.
+  size_t initial = 8192;
+  if (auto reported = file.size(); reported && *reported < (uint64_t{1} << 40)) {
+    initial = static_cast<size_t>(*reported) + 1;
+  }
+  std::vector<uint8_t> bytes(initial);
+  size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    auto n = file.read(std::span<uint8_t>(bytes).subspan(filled));
+    if (!n) return unexpected(std::move(n).error());
+    if (*n == 0) break;
+    filled += *n;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+Result<void> write_whole_file(std::string_view path, std::span<const uint8_t> bytes) {
+  auto fd = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!fd) return unexpected(std::move(fd).error());
+  auto written = write_all(*fd, bytes, nullptr);
+  // close() may report a deferred write error (for example on network file
+  // systems); such a failure means the bytes are not known to be stored.
+  const int closed = ::close(*fd);
+  if (!written) return written;
+  if (closed != 0 && errno != EINTR) return unexpected(Error::os(errno));
+  return {};
+}
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,49 @@
+// A ByteStream over an open file descriptor. Reads use pread at a position the
+// stream keeps itself, so a read costs one system call and no seek.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/io/byte_stream.h"
+
+namespace tagsmith::engine {
+
+class FileStream final : public ByteStream {
+ public:
+  // Opens for reading only: no write, append, create or truncate.
+  static Result<FileStream> open_read(std::string_view path);
+  // Opens for reading and writing, without creating or truncating.
+  static Result<FileStream> open_read_write(std::string_view path);
+
+  FileStream(FileStream&& other) noexcept;
+  FileStream& operator=(FileStream&& other) noexcept;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+  ~FileStream() override;
+
+  Result<size_t> read(std::span<uint8_t> dst) override;
+  Result<void> seek(uint64_t position) override;
+  uint64_t position() const noexcept override { return position_; }
+  Result<uint64_t> size() override;
+  Result<void> write(std::span<const uint8_t> src) override;
+  Result<void> truncate(uint64_t length) override;
+
+ private:
+  FileStream(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  static Result<FileStream> open(std::string_view path, bool writable);
+
+  int fd_ = -1;
+  bool writable_ = false;
+  uint64_t position_ = 0;
+};
+
+// Reads a whole file: opens it read-only, reserves its reported size, reads
+// to the end (growing past the reported size if the file is longer), closes.
+Result<std::vector<uint8_t>> read_whole_file(std::string_view path);
+
+// Creates or truncates the file (mode 0666 less the umask) and writes all the
+// bytes, repeating interrupted writes.
+Result<void> write_whole_file(std::string_view path, std::span<const uint8_t> bytes);
+
+}  // namespace tagsmith::engine

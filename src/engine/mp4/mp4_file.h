@@ -1,0 +1,14 @@
+// MP4/M4A: the box tree and the ilst of moov/udta/meta.
+#pragma once
+
+#include "engine/io/byte_stream.h"
+#include "engine/read_options.h"
+#include "engine/read_result.h"
+
+namespace tagsmith::engine {
+
+// Reads the file from the start of the stream: its tags, and enough of the
+// audio structure to know the file is sound.
+Result<ReadResult> read_mp4_file(ByteStream& stream, const ReadOptions& options);
+
+}  // namespace tagsmith::engine

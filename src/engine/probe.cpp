@@ -1,0 +1,109 @@
+#include "engine/probe.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "engine/id3v2/id3v2_header.h"
+#include "engine/io/stream_read.h"
+
+namespace tagsmith::engine {
+namespace {
+
+constexpr size_t kHeadSize = 36;
+
+bool has_at(std::span<const uint8_t> bytes, size_t offset, std::string_view signature) noexcept {
+  return bytes.size() >= offset + signature.size() &&
+         std::memcmp(bytes.data() + offset, signature.data(), signature.size()) == 0;
+}
+
+// The codec of an Ogg stream, from the first packet of its first page.
+std::optional<FileType> ogg_codec(std::span<const uint8_t> head) noexcept {
+  if (head.size() < 27) return std::nullopt;
+  const size_t data = 27 + size_t{head[26]};
+  if (has_at(head, data, "\x01vorbis")) return FileType::Vorbis;
+  if (has_at(head, data, "OpusHead")) return FileType::Opus;
+  if (has_at(head, data, "Speex   ")) return FileType::Speex;
+  return std::nullopt;
+}
+
+std::optional<FileType> signature_at_start(std::span<const uint8_t> head) noexcept {
+  if (has_at(head, 0, "MAC ")) return FileType::Ape;
+  if (has_at(head, 0, "fLaC")) return FileType::Flac;
+  if (has_at(head, 0, "MPCK") || has_at(head, 0, "MP+")) return FileType::Mpc;
+  if (has_at(head, 0, "wvpk")) return FileType::WavPack;
+  if (has_at(head, 0, "RIFF") && has_at(head, 8, "WAVE")) return FileType::Wav;
+  if (has_at(head, 0, "FORM") && (has_at(head, 8, "AIFF") || has_at(head, 8, "AIFC"))) {
+    return FileType::Aiff;
+  }
+  if (has_at(head, 4, "ftyp")) return FileType::Mp4;
+  if (has_at(head, 0, "OggS")) return ogg_codec(head);
+  return std::nullopt;
+}
+
+// The types a leading ID3v2 tag may precede.
+std::optional<FileType> signature_after_id3v2(std::span<const uint8_t> bytes) noexcept {
+  if (has_at(bytes, 0, "MAC")) return FileType::Ape;
+  if (has_at(bytes, 0, "fLaC")) return FileType::Flac;
+  if (has_at(bytes, 0, "MPCK") || has_at(bytes, 0, "MP+")) return FileType::Mpc;
+  return std::nullopt;
+}
+
+// An MPEG audio or ADTS frame header at bytes[0..3], by its sync word and the
+// fields that have reserved values.
+std::optional<FileType> frame_sync_type(const uint8_t* b) noexcept {
+  if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return std::nullopt;
+  if ((b[1] & 0xF6) == 0xF0) return FileType::Aac;  // 12-bit sync, layer 00: ADTS
+  const unsigned version = (b[1] >> 3) & 0x3;
+  const unsigned layer = (b[1] >> 1) & 0x3;
+  const unsigned bitrate = b[2] >> 4;
+  const unsigned sample_rate = (b[2] >> 2) & 0x3;
+  if (version == 1 || layer == 0 || bitrate == 0xF || sample_rate == 0x3) return std::nullopt;
+  return FileType::Mpeg;
+}
+
+Result<std::optional<FileType>> search_frame_sync(ByteStream& stream, uint64_t from,
+                                                  uint32_t max_junk) {
+  if (auto moved = stream.seek(from); !moved) return unexpected(std::move(moved).error());
+  std::vector<uint8_t> window(size_t{max_junk} + 4);
+  auto n = read_up_to(stream, window);
+  if (!n) return unexpected(std::move(n).error());
+  for (size_t i = 0; i + 4 <= *n; ++i) {
+    if (auto type = frame_sync_type(window.data() + i)) return type;
+  }
+  return std::optional<FileType>{};
+}
+
+Result<std::optional<FileType>> probe_from_start(ByteStream& stream, uint64_t start,
+                                                 uint32_t max_junk) {
+  std::array<uint8_t, kHeadSize> buffer{};
+  auto n = read_up_to(stream, buffer);
+  if (!n) return unexpected(std::move(n).error());
+  const std::span<const uint8_t> head(buffer.data(), *n);
+
+  if (auto header = parse_id3v2_header(head)) {
+    const uint64_t behind = start + header->total_size();
+    if (auto moved = stream.seek(behind); !moved) return unexpected(std::move(moved).error());
+    std::array<uint8_t, 4> next{};
+    auto got = read_up_to(stream, next);
+    if (!got) return unexpected(std::move(got).error());
+    if (auto type = signature_after_id3v2(std::span<const uint8_t>(next.data(), *got))) {
+      return type;
+    }
+    return search_frame_sync(stream, behind, max_junk);
+  }
+  if (auto type = signature_at_start(head)) return type;
+  return search_frame_sync(stream, start, max_junk);
+}
+
+}  // namespace
+
+Result<std::optional<FileType>> probe(ByteStream& stream, uint32_t max_junk_bytes) {
+  const uint64_t start = stream.position();
+  auto found = probe_from_start(stream, start, max_junk_bytes);
+  if (auto restored = stream.seek(start); !restored) return unexpected(std::move(restored).error());
+  return found;
+}
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,30 @@
+// The tags that may follow the audio data of MPEG, AAC, Monkey's Audio,
+// Musepack and WavPack files: an ID3v1 tag in the last 128 bytes and, before
+// it (or at the very end), an APE tag.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/io/byte_stream.h"
+#include "engine/native_tag.h"
+#include "engine/read_options.h"
+
+namespace tagsmith::engine {
+
+struct TrailingTags {
+  std::unique_ptr<NativeTag> ape;    // nullptr when absent
+  std::unique_ptr<NativeTag> id3v1;  // nullptr when absent
+  uint64_t audio_end = 0;            // where the trailing tags begin
+};
+
+struct TrailingScan {
+  bool look_for_ape = true;
+  bool look_for_id3v1 = true;
+};
+
+// Scans backwards from the end of the stream, not before `audio_start`.
+Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start,
+                                        const ReadOptions& options, TrailingScan scan = {});
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,1 @@
+#include "engine/vorbis/vorbis_comments.h"

@@ -1,0 +1,74 @@
+// A fixed pool of worker threads running tasks in the order they arrive.
+//
+// Tasks are move-only and run to their end on one worker. shutdown_now()
+// stops the workers without waiting: running tasks finish on their own,
+// queued ones are abandoned (never run, never destroyed), and the threads are
+// detached. It is meant for process exit, where the pool object itself is
+// deliberately left alive so that a task still running never touches freed
+// memory.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tagsmith::runtime {
+
+class Task {
+ public:
+  virtual ~Task() = default;
+  virtual void run() = 0;
+};
+
+// The processors this process may run on (its CPU affinity), at least 1.
+size_t available_processors() noexcept;
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(size_t workers = available_processors());
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  // Joins the workers after their current tasks; queued tasks are destroyed
+  // unrun. Not used at process exit (see shutdown_now).
+  ~WorkerPool();
+
+  // Queues a task. After shutdown_now() the task is dropped unrun and leaked.
+  void spawn(std::unique_ptr<Task> task);
+
+  template <class F, std::enable_if_t<std::is_invocable_v<F&>, int> = 0>
+  void spawn(F&& function) {
+    spawn(std::make_unique<FunctionTask<std::decay_t<F>>>(std::forward<F>(function)));
+  }
+
+  void shutdown_now() noexcept;
+
+  size_t worker_count() const noexcept { return workers_.size(); }
+
+ private:
+  template <class F>
+  class FunctionTask final : public Task {
+   public:
+    explicit FunctionTask(F function) : function_(std::move(function)) {}
+    void run() override { function_(); }
+
+   private:
+    F function_;
+  };
+
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::unique_ptr<Task>> queue_;
+  bool stopping_ = false;
+  bool detached_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace tagsmith::runtime

@@ -1,0 +1,42 @@
+#!/usr/bin/env node
+// Configures and builds the add-on (build/tagsmith.node) and, where GoogleTest
+// is installed, the engine tests. Warnings are errors when CI is set.
+//
+//   node tools/build.js [--dir build] [--type Release] [-D<cmake option>...]
+'use strict';
+
+const { spawnSync } = require('node:child_process');
+const os = require('node:os');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..');
+
+function parseArgs(argv) {
+  const options = { dir: 'build', type: 'Release', defines: [] };
+  for (let i = 0; i < argv.length; i++) {
+    const arg = argv[i];
+    if (arg === '--dir') options.dir = argv[++i];
+    else if (arg === '--type') options.type = argv[++i];
+    else if (arg.startsWith('-D')) options.defines.push(arg);
+    else throw new Error(`unknown argument ${arg}`);
+  }
+  return options;
+}
+
+function run(command, args) {
+  const result = spawnSync(command, args, { cwd: root, stdio: 'inherit' });
+  if (result.error) throw result.error;
+  if (result.status !== 0) process.exit(result.status ?? 1);
+}
+
+function build(options) {
+  const dir = path.resolve(root, options.dir);
+  const defines = [`-DCMAKE_BUILD_TYPE=${options.type}`, ...options.defines];
+  if (process.env.CI) defines.push('-DTAGSMITH_WERROR=ON');
+  run('cmake', ['-S', root, '-B', dir, ...defines]);
+  run('cmake', ['--build', dir, '--parallel', String(os.availableParallelism?.() ?? os.cpus().length)]);
+}
+
+if (require.main === module) build(parseArgs(process.argv.slice(2)));
+
+module.exports = { build, parseArgs };

@@ -1,0 +1,54 @@
+#!/usr/bin/env node
+// Runs every test suite:
+//   1. builds the add-on and the engine tests (warnings are errors under CI),
+//   2. the engine tests through ctest,
+//   3. the JavaScript tests through node --test,
+//   4. the engine tests again, built with AddressSanitizer and UBSan,
+//   5. each libFuzzer target for a short run over its seed corpus (clang).
+// --fast stops after step 3.
+'use strict';
+
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { build } = require('./build.js');
+
+const root = path.resolve(__dirname, '..');
+const fast = process.argv.includes('--fast');
+
+function run(command, args, env = {}) {
+  console.log(`\n> ${command} ${args.join(' ')}`);
+  const result = spawnSync(command, args, {
+    cwd: root,
+    stdio: 'inherit',
+    env: { ...process.env, ...env },
+  });
+  if (result.error) throw result.error;
+  if (result.status !== 0) process.exit(result.status ?? 1);
+}
+
+function jsTestFiles() {
+  const dir = path.join(root, 'tests', 'js');
+  return fs
+    .readdirSync(dir)
+    .filter((name) => name.endsWith('.test.js'))
+    .sort()
+    .map((name) => path.join('tests', 'js', name));
+}
+
+build({ dir: 'build', type: 'Release', defines: ['-DTAGSMITH_TESTS=ON'] });
+run('ctest', ['--test-dir', 'build', '--output-on-failure']);
+run(process.execPath, ['--test', ...jsTestFiles()]);
+
+if (!fast) {
+  build({
+    dir: 'build-asan',
+    type: 'RelWithDebInfo',
+    defines: ['-DTAGSMITH_SANITIZE=ON', '-DTAGSMITH_ADDON=OFF', '-DTAGSMITH_TESTS=ON'],
+  });
+  run('ctest', ['--test-dir', 'build-asan', '--output-on-failure'], {
+    ASAN_OPTIONS: 'detect_leaks=1:abort_on_error=1',
+    UBSAN_OPTIONS: 'print_stacktrace=1:halt_on_error=1',
+  });
+  require('./fuzz.js').runAll();
+}
