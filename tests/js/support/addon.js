@@ -1,0 +1,18 @@
+'use strict';
+// Shared helpers for the JavaScript tests: the built add-on and the fixtures.
+
+const fs = require('node:fs');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..', '..', '..');
+const addon = require(path.join(root, 'index.js'));
+
+function fixture(relative) {
+  return path.join(root, 'tests', 'fixtures', relative);
+}
+
+function fixtureBytes(relative) {
+  return fs.readFileSync(fixture(relative));
+}
+
+module.exports = { addon, fixture, fixtureBytes, root };
