@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/io/memory_stream.h"
+#include "engine/probe.h"
+#include "support/counting_stream.h"
+
+namespace tagsmith::engine {
+namespace {
+
+// The bytes of a string literal, embedded NULs included.
+template <size_t N>
+std::vector<uint8_t> bytes(const char (&text)[N]) {
+  return {text, text + N - 1};
+}
+
+std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// An ID3v2 header for a body of `size` bytes (followed by that many zeros).
+std::vector<uint8_t> id3v2(uint8_t major, uint8_t flags, uint32_t size) {
+  std::vector<uint8_t> tag{'I', 'D', '3', major, 0, flags,
+                           uint8_t((size >> 21) & 0x7F), uint8_t((size >> 14) & 0x7F),
+                           uint8_t((size >> 7) & 0x7F), uint8_t(size & 0x7F)};
+  tag.resize(tag.size() + size);
+  if (major == 4 && (flags & 0x10)) {
+    const std::vector<uint8_t> footer{'3', 'D', 'I', 4, 0, flags, tag[6], tag[7], tag[8], tag[9]};
+    tag.insert(tag.end(), footer.begin(), footer.end());
+  }
+  return tag;
+}
+
+template <size_t N>
+std::vector<uint8_t> ogg_page(const char (&first_packet)[N]) {
+  std::vector<uint8_t> page = bytes("OggS");
+  page.resize(26, 0);
+  page.push_back(1);  // one segment
+  page.push_back(static_cast<uint8_t>(N - 1));
+  return concat(page, bytes(first_packet));
+}
+
+const std::vector<uint8_t> kMpegFrame{0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0};
+const std::vector<uint8_t> kAdtsFrame{0xFF, 0xF1, 0x50, 0x80, 0x02, 0x1F, 0xFC};
+
+std::optional<FileType> probe_bytes(std::vector<uint8_t> data) {
+  MemoryStream stream(std::move(data));
+  auto found = probe(stream);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(stream.position(), 0u) << "the probe must leave the stream where it was";
+  return found ? *found : std::nullopt;
+}
+
+TEST(Probe, RecognisesEachSignature) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    std::optional<FileType> type;
+  };
+  const Case cases[] = {
+      {"monkey", bytes("MAC \x96\x0f"), FileType::Ape},
+      {"flac", bytes("fLaC\0\0\0\x22"), FileType::Flac},
+      {"mpc sv8", bytes("MPCKSH"), FileType::Mpc},
+      {"mpc sv7", bytes("MP+\x17"), FileType::Mpc},
+      {"wavpack", bytes("wvpk\x20\0\0\0"), FileType::WavPack},
+      {"wav", bytes("RIFF\x24\0\0\0WAVEfmt "), FileType::Wav},
+      {"riff that is no wav", bytes("RIFF\x24\0\0\0AVI LIST"), std::nullopt},
+      {"aiff", bytes("FORM\0\0\0\x20" "AIFFCOMM"), FileType::Aiff},
+      {"aiff-c", bytes("FORM\0\0\0\x20" "AIFCFVER"), FileType::Aiff},
+      {"mp4", bytes("\0\0\0\x20" "ftypM4A "), FileType::Mp4},
+      {"ogg vorbis", ogg_page("\x01vorbis\0\0\0\0"), FileType::Vorbis},
+      {"opus", ogg_page("OpusHead\x01\x02"), FileType::Opus},
+      {"speex", ogg_page("Speex   1.2"), FileType::Speex},
+      {"ogg flac is not supported", ogg_page("\x7f" "FLAC\x01\x00"), std::nullopt},
+      {"mpeg frame", kMpegFrame, FileType::Mpeg},
+      {"adts frame", kAdtsFrame, FileType::Aac},
+      {"text", bytes("just some text, not audio at all"), std::nullopt},
+      {"empty", {}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(probe_bytes(c.data), c.type) << c.name;
+}
+
+TEST(Probe, LooksBehindALeadingId3v2Tag) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    std::optional<FileType> type;
+  };
+  const Case cases[] = {
+      {"flac", concat(id3v2(3, 0, 100), bytes("fLaC")), FileType::Flac},
+      {"monkey", concat(id3v2(4, 0, 5), bytes("MAC ")), FileType::Ape},
+      {"mpc", concat(id3v2(3, 0, 7), bytes("MPCK")), FileType::Mpc},
+      {"mp3", concat(id3v2(4, 0, 300), kMpegFrame), FileType::Mpeg},
+      {"aac", concat(id3v2(4, 0, 3), kAdtsFrame), FileType::Aac},
+      // The footer of an ID3v2.4 tag is part of what must be skipped.
+      {"flac behind a footer", concat(id3v2(4, 0x10, 40), bytes("fLaC")), FileType::Flac},
+      {"mpc behind a footer", concat(id3v2(4, 0x10, 40), bytes("MP+\x07")), FileType::Mpc},
+      // Only an ID3v2.4 tag has a footer; the flag means nothing in 2.3.
+      {"flac behind 2.3 with bit 4", concat(id3v2(3, 0x10, 40), bytes("fLaC")), FileType::Flac},
+      // WAV is not looked for behind an ID3v2 tag.
+      {"wav behind id3", concat(id3v2(3, 0, 4), bytes("RIFF\0\0\0\0WAVE")), std::nullopt},
+      {"tag alone", id3v2(4, 0, 20), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(probe_bytes(c.data), c.type) << c.name;
+}
+
+TEST(Probe, SkipsAtMost1024BytesOfJunkBeforeAFrame) {
+  const std::vector<uint8_t> junk_1024(1024, 0x00);
+  const std::vector<uint8_t> junk_1025(1025, 0x00);
+  EXPECT_EQ(probe_bytes(concat(junk_1024, kMpegFrame)), FileType::Mpeg);
+  EXPECT_EQ(probe_bytes(concat(junk_1025, kMpegFrame)), std::nullopt);
+  EXPECT_EQ(probe_bytes(concat(concat(id3v2(3, 0, 10), junk_1024), kAdtsFrame)), FileType::Aac);
+  EXPECT_EQ(probe_bytes(concat(concat(id3v2(3, 0, 10), junk_1025), kAdtsFrame)), std::nullopt);
+}
+
+TEST(Probe, RejectsFrameHeadersWithReservedFields) {
+  // Sync followed by a reserved version, a reserved layer (MPEG 2.5; with
+  // MPEG-4's 12-bit sync, layer 00 is ADTS instead), a bad bitrate, and a
+  // reserved sample rate.
+  for (const std::vector<uint8_t>& header :
+       {std::vector<uint8_t>{0xFF, 0xEB, 0x90, 0x00}, {0xFF, 0xE1, 0x90, 0x00},
+        {0xFF, 0xFB, 0xF0, 0x00}, {0xFF, 0xFB, 0x9C, 0x00}}) {
+    EXPECT_EQ(probe_bytes(header), std::nullopt);
+  }
+}
+
+TEST(Probe, ReportsReadFailures) {
+  MemoryStream inner(kMpegFrame);
+  testing::CountingStream failing(inner);
+  failing.fail_read_number(1);
+  auto found = probe(failing);
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().kind(), ErrorKind::Io);
+}
+
+}  // namespace
+}  // namespace tagsmith::engine
