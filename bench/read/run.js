@@ -1,0 +1,105 @@
+#!/usr/bin/env node
+'use strict';
+// The reading benchmark: tagsmith against TagLib, mutagen, music-metadata and
+// node-id3, next to a floor that only opens each file, reads 64 KiB and
+// closes it. Each measurement runs in its own process; the table gives the
+// median rate of several runs and its time as a multiple of the floor's time
+// measured in the same run.
+//
+//   node bench/read/run.js [--runs 5] [--seconds 1] [--formats mp3,flac,ogg,opus,m4a]
+//
+// Needs: bench/read/make_corpus.sh run once, `npm install` in bench/read,
+// libtag1-dev, python3-mutagen, and the add-on built (npm run build).
+
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const here = __dirname;
+const out = path.join(here, '..', 'out');
+const corpus = path.join(here, '..', 'corpus');
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(`--${name}`);
+  return i >= 0 ? process.argv[i + 1] : fallback;
+}
+const runs = Number(option('runs', 5));
+const seconds = Number(option('seconds', 1));
+const formats = option('formats', 'mp3,flac,ogg,opus,m4a').split(',');
+const processors = os.availableParallelism?.() ?? os.cpus().length;
+
+function buildDrivers() {
+  fs.mkdirSync(out, { recursive: true });
+  execFileSync('cc', ['-O2', '-o', path.join(out, 'floor'), path.join(here, 'floor.c')]);
+  const taglib = execFileSync('pkg-config', ['--cflags', '--libs', 'taglib']).toString().trim();
+  execFileSync('sh', [
+    '-c',
+    `g++ -O2 -std=c++17 -o "${path.join(out, 'taglib_read')}" "${path.join(here, 'taglib_read.cpp')}" ${taglib}`,
+  ]);
+}
+
+function contenders(format) {
+  const list = [
+    { name: 'floor (open, read 64 KiB, close)', cmd: [path.join(out, 'floor')] },
+    { name: 'tagsmith readTags, 1 in flight', node: ['tagsmith', 'path', 1] },
+    { name: `tagsmith readTags, ${processors} in flight`, node: ['tagsmith', 'path', processors] },
+    { name: 'tagsmith readTagsFromBuffer, 1 in flight', node: ['tagsmith', 'buffer', 1] },
+    { name: 'TagLib 1.13 (C++, no audio properties)', cmd: [path.join(out, 'taglib_read')] },
+    { name: 'mutagen', cmd: ['/usr/bin/python3', path.join(here, 'mutagen_read.py')] },
+    { name: 'music-metadata parseFile', node: ['music-metadata', 'path', 1] },
+    { name: 'music-metadata parseBuffer', node: ['music-metadata', 'buffer', 1] },
+  ];
+  if (format === 'mp3') {
+    list.push({ name: 'node-id3 read(path)', node: ['node-id3', 'path', 1] });
+    list.push({ name: 'node-id3 read(buffer)', node: ['node-id3', 'buffer', 1] });
+  }
+  return list;
+}
+
+function measure(contender, files) {
+  const args = contender.cmd
+    ? [...contender.cmd.slice(1), String(seconds), ...files]
+    : [path.join(here, 'node_reader.js'), ...contender.node.map(String), String(seconds), ...files];
+  const command = contender.cmd ? contender.cmd[0] : process.execPath;
+  const text = execFileSync(command, args, { cwd: here, maxBuffer: 1 << 20 }).toString();
+  return JSON.parse(text.trim().split('\n').pop());
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+function main() {
+  buildDrivers();
+  console.log(`${processors} processors available; ${runs} runs of ${seconds} s each.\n`);
+  for (const format of formats) {
+    const dir = path.join(corpus, format);
+    const files = fs.readdirSync(dir).sort().map((f) => path.join(dir, f));
+    const list = contenders(format);
+    const rates = list.map(() => []);
+    const memory = list.map(() => []);
+    const ratios = list.map(() => []);
+    for (let run = 0; run < runs; run++) {
+      const results = list.map((c) => measure(c, files));
+      results.forEach((r, i) => {
+        rates[i].push(r.rate);
+        memory[i].push(r.maxRssKb);
+        ratios[i].push(results[0].rate / r.rate);
+      });
+    }
+    console.log(`### ${format} (${files.length} files)\n`);
+    console.log('| reader | files/s | time vs floor | peak RSS |');
+    console.log('|---|---:|---:|---:|');
+    list.forEach((c, i) => {
+      const rss = (median(memory[i]) / 1024).toFixed(0);
+      console.log(
+        `| ${c.name} | ${Math.round(median(rates[i]))} | ${median(ratios[i]).toFixed(2)}× | ${rss} MB |`,
+      );
+    });
+    console.log('');
+  }
+}
+
+main();
