@@ -1,0 +1,107 @@
+'use strict';
+// Reading the ilst of MP4/M4A fixtures (made by tools/fixtures/other_formats.sh):
+// the whole record per file, from a path and from a Buffer, and the front
+// cover, which MP4 files never have (their pictures carry no type).
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { addon, fixture, fixtureBytes } = require('./support/addon.js');
+
+// The own keys of a record, nested, in order: the read record lists its
+// present fields in declared order.
+function keyOrder(value) {
+  if (Buffer.isBuffer(value) || value === null || typeof value !== 'object') return null;
+  if (Array.isArray(value)) return value.map(keyOrder);
+  return Object.keys(value).map((key) => [key, keyOrder(value[key])]);
+}
+
+function assertRecord(actual, expected) {
+  assert.deepStrictEqual(actual, expected);
+  assert.deepStrictEqual(keyOrder(actual), keyOrder(expected));
+}
+
+async function readBoth(relative) {
+  const bytes = fixtureBytes(relative);
+  const before = Buffer.from(bytes);
+  const fromFile = await addon.readTags(fixture(relative));
+  const fromBuffer = await addon.readTagsFromBuffer(bytes);
+  assert.deepStrictEqual(bytes, before, 'readTagsFromBuffer changed its argument');
+  assertRecord(fromBuffer, fromFile);
+  return fromFile;
+}
+
+// covr pictures: always of type Other, the MIME type from the data atom's
+// type code, no description.
+function cover(name, mimeType) {
+  const image = { data: fixtureBytes(`m4a/pictures/${name}`), picType: 'Other' };
+  if (mimeType !== undefined) image.mimeType = mimeType;
+  return image;
+}
+
+// Both layouts carry the same items, written by mutagen.
+const fullRecord = {
+  title: 'MP4 Title ✓',
+  artists: ['Ann', 'Ben'],
+  album: 'MP4 Album',
+  year: 2012,
+  genre: 'Electronic',
+  track: { no: 5, of: 12 },
+  albumArtists: ['MP4 Band'],
+  comment: 'MP4 comment',
+  disc: { no: 1, of: 2 },
+};
+
+const cases = [
+  ['tags-moov-last.m4a', fullRecord],
+  ['tags-faststart.mp4', fullRecord],
+  // A zero number or total gives no item: trkn 5 of 0 is track 5 alone,
+  // disk 0 of 0 no disc; trkn 0 of 0 no track, disk 0 of 3 a total alone.
+  ['trkn-5-of-0.m4a', { artists: [], track: { no: 5 }, albumArtists: [] }],
+  ['trkn-0-of-0.m4a', { artists: [], albumArtists: [], disc: { of: 3 } }],
+  // Numeric gnre atoms (80 and 79) name the genre from the engine's list,
+  // not from the tagger's ("Rock & Roll").
+  ['gnre-hard-rock.m4a', { artists: [], genre: 'Hard Rock', albumArtists: [] }],
+  ['gnre-rock-and-roll.m4a', { artists: [], genre: 'Rock ’n’ Roll', albumArtists: [] }],
+  // covr data atoms with the type codes 13, 14, 27, 12 and 0, in this order.
+  ['covr-type-codes.m4a', {
+    title: 'Covers',
+    artists: [],
+    albumArtists: [],
+    allImages: [
+      cover('back.jpg', 'image/jpeg'),
+      cover('front.png', 'image/png'),
+      cover('cover.bmp', 'image/bmp'),
+      cover('cover.gif', 'image/gif'),
+      cover('front.png'),
+    ],
+  }],
+  // Only the freeform ARTISTS item of the iTunes mean is the artist list.
+  ['freeform-foreign-mean.m4a', { artists: ['Somebody'], albumArtists: [] }],
+  // The QuickTime form of meta, without version and flags.
+  ['meta-without-version.m4a', { title: 'Bare meta', artists: [], albumArtists: ['QuickTime'] }],
+  // A 64-bit mdat size; an mdat of size 0 that runs to the end of the file.
+  ['mdat-64bit-size.m4a', { title: 'Large size', artists: [], albumArtists: [] }],
+  ['mdat-size-zero.mp4', { title: 'To the end', artists: [], albumArtists: [] }],
+  // ffmpeg writes an empty ilst: a tag without items.
+  ['empty-ilst.m4a', { artists: [], albumArtists: [] }],
+  // No udta box, hence no ilst: no primary tag.
+  ['no-udta.m4a', {}],
+];
+
+test('reads the whole record of each MP4 fixture', async (t) => {
+  for (const [name, expected] of cases) {
+    await t.test(name, async () => {
+      assertRecord(await readBoth(`m4a/${name}`), expected);
+    });
+  }
+});
+
+test('finds no front cover in MP4 files, pictures or not', async (t) => {
+  for (const name of ['covr-type-codes.m4a', 'tags-moov-last.m4a', 'no-udta.m4a']) {
+    await t.test(name, async () => {
+      const relative = `m4a/${name}`;
+      assert.equal(await addon.readCoverImageFromFile(fixture(relative)), null);
+      assert.equal(await addon.readCoverImageFromBuffer(fixtureBytes(relative)), null);
+    });
+  }
+});
