@@ -1,10 +1,16 @@
 #include "engine/mp4/mp4_file.h"
 
+#include "engine/mp4/mp4_structure.h"
+
 namespace tagsmith::engine {
 
-// Placeholder until this container's reader lands.
-Result<ReadResult> read_mp4_file(ByteStream&, const ReadOptions&) {
-  return unexpected(Error::bad_data(FileType::Mp4, "reading is not supported yet"));
+Result<ReadResult> read_mp4_file(ByteStream& stream, const ReadOptions& options) {
+  auto structure = mp4::read_mp4_structure(stream, options);
+  if (!structure) return unexpected(std::move(structure).error());
+  ReadResult result;
+  result.file_type = FileType::Mp4;
+  if (structure->ilst) result.tags.push_back(std::move(structure->ilst));
+  return result;
 }
 
 }  // namespace tagsmith::engine

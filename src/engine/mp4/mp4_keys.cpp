@@ -1,0 +1,46 @@
+#include "engine/mp4/mp4_keys.h"
+
+#include <array>
+
+namespace tagsmith::engine::mp4 {
+namespace {
+
+// "\xA9" stands alone in each literal: a following hexadecimal letter
+// ("\xA9" "alb") would otherwise become part of the escape.
+constexpr std::array kRows{
+    KeyMapping{ItemKey::TrackTitle,
+               "\xA9"
+               "nam"},
+    KeyMapping{ItemKey::TrackArtist,
+               "\xA9"
+               "ART"},
+    KeyMapping{ItemKey::TrackArtists, "----:com.apple.iTunes:ARTISTS"},
+    KeyMapping{ItemKey::AlbumTitle,
+               "\xA9"
+               "alb"},
+    KeyMapping{ItemKey::AlbumArtist, "aART"},
+    KeyMapping{ItemKey::Genre,
+               "\xA9"
+               "gen"},
+    KeyMapping{ItemKey::Genre, "gnre"},
+    KeyMapping{ItemKey::Comment,
+               "\xA9"
+               "cmt"},
+    KeyMapping{ItemKey::RecordingDate,
+               "\xA9"
+               "day"},
+    KeyMapping{ItemKey::TrackNumber, "trkn"},
+    KeyMapping{ItemKey::TrackTotal, "trkn"},
+    KeyMapping{ItemKey::DiscNumber, "disk"},
+    KeyMapping{ItemKey::DiscTotal, "disk"},
+};
+
+constexpr KeyTable kTable(kRows, KeyCase::AsciiInsensitive);
+
+}  // namespace
+
+const KeyTable& key_table() noexcept {
+  return kTable;
+}
+
+}  // namespace tagsmith::engine::mp4

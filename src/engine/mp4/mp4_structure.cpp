@@ -1,0 +1,136 @@
+#include "engine/mp4/mp4_structure.h"
+
+#include <optional>
+
+#include "engine/mp4/moov_parser.h"
+#include "engine/mp4/mp4_errors.h"
+#include "engine/mp4/stream_box_reader.h"
+
+namespace tagsmith::engine::mp4 {
+namespace {
+
+constexpr uint32_t kTopLevelDepth = 1;
+// An ftyp payload holds at least the major brand and the minor version.
+constexpr uint64_t kMinFtypPayload = 8;
+
+struct TopLevel {
+  uint64_t file_size = 0;
+  std::vector<BoxHeader> boxes;
+  std::optional<BoxHeader> moov;
+};
+
+Result<TopLevel> walk_top_level(ByteStream& stream, StreamBoxReader& reader, ParsingMode mode,
+                                BoxBudget& budget) {
+  TopLevel top;
+  auto size = stream.size();
+  if (!size) return unexpected(std::move(size).error());
+  top.file_size = *size;
+  const bool strict = mode == ParsingMode::Strict;
+  uint64_t offset = 0;
+  while (offset < top.file_size) {
+    // A few stray bytes after the last box are not worth failing for.
+    if (!strict && !top.boxes.empty() && top.file_size - offset < 8) break;
+    if (auto admitted = budget.admit(kTopLevelDepth); !admitted) {
+      return unexpected(std::move(admitted).error());
+    }
+    auto header = reader.header(offset, top.file_size, false);
+    if (!header) return unexpected(std::move(header).error());
+    if (top.boxes.empty()) {
+      if (header->type != box::kFtyp) return unexpected(Error::mp4_atom(detail::kNoFtyp));
+      if (header->payload_size() < kMinFtypPayload) {
+        return unexpected(Error::mp4_atom(detail::kBadFtyp));
+      }
+    }
+    const bool truncated = header->size > top.file_size - offset;
+    if (truncated && (strict || top.boxes.empty() || header->type == box::kMoov)) {
+      return unexpected(Error::mp4_atom(detail::kPastParent));
+    }
+    top.boxes.push_back(*header);
+    if (header->type == box::kMoov && !top.moov) top.moov = *header;
+    // A truncated box is the last one: media data cut short by a download.
+    if (truncated) break;
+    offset += header->size;
+  }
+  if (top.boxes.empty()) return unexpected(Error::mp4_atom(detail::kNoFtyp));
+  return top;
+}
+
+// The loaded bytes that hold the tag, from `offset` on in the file.
+struct TagSource {
+  std::vector<uint8_t> bytes;
+  uint64_t offset = 0;
+};
+
+Result<TagSource> read_moov_in_memory(StreamBoxReader& reader, const BoxHeader& moov,
+                                      MoovParser& parser) {
+  auto bytes = reader.whole_box(moov);
+  if (!bytes) return unexpected(std::move(bytes).error());
+  TagSource source{std::move(*bytes), moov.offset};
+  const Box box{moov, source.bytes};
+  BoxCursor cursor(box.payload(), moov.payload_offset());
+  while (!cursor.at_end()) {
+    auto child = cursor.next();
+    if (!child) return unexpected(std::move(child).error());
+    if (auto added = parser.add(*child); !added) return unexpected(std::move(added).error());
+  }
+  return source;
+}
+
+// A moov too large to load: its children are walked on the stream, and only
+// those that are small, or that may hold the tag, are loaded.
+Result<TagSource> read_moov_streamed(StreamBoxReader& reader, const BoxHeader& moov,
+                                     MoovParser& parser, uint64_t load_limit) {
+  TagSource source;
+  uint64_t offset = moov.payload_offset();
+  while (offset < moov.end()) {
+    auto header = reader.header(offset, moov.end(), true);
+    if (!header) return unexpected(std::move(header).error());
+    offset = header->end();
+    if (header->size > load_limit && header->type != box::kUdta) {
+      if (auto added = parser.add_unloaded(*header); !added) {
+        return unexpected(std::move(added).error());
+      }
+      continue;
+    }
+    auto bytes = reader.whole_box(*header);
+    if (!bytes) return unexpected(std::move(bytes).error());
+    const bool had_tag = parser.has_tag();
+    if (auto added = parser.add(Box{*header, *bytes}); !added) {
+      return unexpected(std::move(added).error());
+    }
+    if (!had_tag && parser.has_tag()) source = TagSource{std::move(*bytes), header->offset};
+  }
+  return source;
+}
+
+}  // namespace
+
+Result<Mp4Structure> read_mp4_structure(ByteStream& stream, const ReadOptions& options,
+                                        const Limits& limits) {
+  BoxBudget budget(limits);
+  StreamBoxReader reader(stream);
+  auto top = walk_top_level(stream, reader, options.parsing_mode, budget);
+  if (!top) return unexpected(std::move(top).error());
+  if (!top->moov) return unexpected(Error::bad_data(FileType::Mp4, detail::kNoMoov));
+  const BoxHeader& moov = *top->moov;
+
+  MoovParser parser(options, budget);
+  auto source = moov.size <= limits.moov_in_memory
+                    ? read_moov_in_memory(reader, moov, parser)
+                    : read_moov_streamed(reader, moov, parser, limits.moov_in_memory);
+  if (!source) return unexpected(std::move(source).error());
+  auto contents = std::move(parser).finish(std::move(source->bytes), source->offset);
+  if (!contents) return unexpected(std::move(contents).error());
+
+  Mp4Structure structure;
+  structure.layout.file_size = top->file_size;
+  structure.layout.top_level = std::move(top->boxes);
+  structure.layout.moov = moov;
+  structure.layout.moov_children = std::move(contents->children);
+  structure.layout.chunk_offset_tables = std::move(contents->chunk_offset_tables);
+  structure.layout.chunk_offsets_complete = contents->chunk_offsets_complete;
+  structure.ilst = std::move(contents->ilst);
+  return structure;
+}
+
+}  // namespace tagsmith::engine::mp4

@@ -1,0 +1,38 @@
+// Reading an MP4 file: the top-level boxes (walked by their headers, with
+// seeks past their payloads), then moov and the tag inside it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/io/byte_stream.h"
+#include "engine/mp4/box_budget.h"
+#include "engine/mp4/box_header.h"
+#include "engine/mp4/mp4_ilst.h"
+#include "engine/read_options.h"
+
+namespace tagsmith::engine::mp4 {
+
+// Where everything a save must know about sits in the file.
+struct FileLayout {
+  uint64_t file_size = 0;
+  // In file order, ftyp first. Outside strict mode the last box may extend
+  // past the end of a truncated file (never moov).
+  std::vector<BoxHeader> top_level;
+  BoxHeader moov;
+  std::vector<BoxHeader> moov_children;        // in file order
+  std::vector<BoxHeader> chunk_offset_tables;  // stco and co64 boxes, in file order
+  bool chunk_offsets_complete = true;          // false when a track was too large to load
+};
+
+struct Mp4Structure {
+  FileLayout layout;
+  std::unique_ptr<Mp4Ilst> ilst;  // when moov/udta/meta holds an ilst
+};
+
+// Reads the file from position 0 of the stream.
+Result<Mp4Structure> read_mp4_structure(ByteStream& stream, const ReadOptions& options,
+                                        const Limits& limits = {});
+
+}  // namespace tagsmith::engine::mp4
