@@ -12,7 +12,7 @@
 
 namespace tagsmith::engine {
 
-class ApeTag;  // defined by the APE reader
+class ApeTag;  // engine/ape/ape_model.h
 
 struct ApeTagLocation {
   std::unique_ptr<NativeTag> tag;  // an ApeTag
@@ -23,6 +23,6 @@ struct ApeTagLocation {
 // bytes before it). Gives nullopt when there is none; fails when a footer is
 // there but the tag is unusable.
 Result<std::optional<ApeTagLocation>> read_ape_tag_ending_at(ByteStream& stream, uint64_t end,
-                                                            const ReadOptions& options);
+                                                             const ReadOptions& options);
 
 }  // namespace tagsmith::engine

@@ -1,10 +1,80 @@
 #include "engine/musepack/musepack_file.h"
 
-namespace tagsmith::engine {
+#include <array>
 
-// Placeholder until this container's reader lands.
-Result<ReadResult> read_musepack_file(ByteStream&, const ReadOptions&) {
-  return unexpected(Error::bad_data(FileType::Mpc, "reading is not supported yet"));
+#include "engine/id3v2/id3v2_header.h"
+#include "engine/id3v2/id3v2_tag.h"
+#include "engine/io/stream_read.h"
+#include "engine/musepack/musepack_sv7.h"
+#include "engine/musepack/musepack_sv8.h"
+#include "engine/trailing/trailing_tags.h"
+
+namespace tagsmith::engine {
+namespace {
+
+struct LeadingTag {
+  std::unique_ptr<NativeTag> tag;  // nullptr when there is none (or tags are not read)
+  uint64_t end = 0;                // where the data behind it starts
+};
+
+// An ID3v2 tag that some taggers put before the Musepack stream.
+Result<LeadingTag> read_leading_id3v2(ByteStream& stream, const ReadOptions& options) {
+  std::array<uint8_t, Id3v2Header::kSize> head{};
+  auto got = read_up_to(stream, head);
+  if (!got) return unexpected(std::move(got).error());
+  const auto header = parse_id3v2_header(std::span<const uint8_t>(head.data(), *got));
+  if (!header) return LeadingTag{};
+  LeadingTag leading;
+  leading.end = header->total_size();
+  if (!options.read_tags) return leading;
+  if (auto rewound = stream.seek(0); !rewound) return unexpected(std::move(rewound).error());
+  auto tag = read_id3v2_tag(stream, options);
+  if (!tag) return unexpected(std::move(tag).error());
+  leading.tag = std::move(*tag);
+  return leading;
+}
+
+// Where the audio of the stream at `start` begins, once its header is known sound.
+Result<uint64_t> read_stream_headers(ByteStream& stream, uint64_t start, uint64_t data_size,
+                                     const ReadOptions& options) {
+  std::array<uint8_t, 4> magic{};
+  if (auto moved = stream.seek(start); !moved) return unexpected(std::move(moved).error());
+  auto got = read_up_to(stream, magic);
+  if (!got) return unexpected(std::move(got).error());
+  const std::string_view signature(reinterpret_cast<const char*>(magic.data()), *got);
+  if (signature == "MPCK") {
+    auto sv8 = read_sv8_stream(stream, start, data_size, options.parsing_mode);
+    if (!sv8) return unexpected(std::move(sv8).error());
+    return sv8->audio_start;
+  }
+  if (signature.substr(0, 3) == "MP+") {
+    auto sv7 = read_sv7_header(stream, start, data_size);
+    if (!sv7) return unexpected(std::move(sv7).error());
+    return start + Sv7Header::kSize;
+  }
+  return unexpected(Error::bad_data(FileType::Mpc, "missing \"MPCK\" or \"MP+\" signature"));
+}
+
+}  // namespace
+
+Result<ReadResult> read_musepack_file(ByteStream& stream, const ReadOptions& options) {
+  auto size = stream.size();
+  if (!size) return unexpected(std::move(size).error());
+  if (auto rewound = stream.seek(0); !rewound) return unexpected(std::move(rewound).error());
+  auto leading = read_leading_id3v2(stream, options);
+  if (!leading) return unexpected(std::move(leading).error());
+  auto audio_start = read_stream_headers(stream, leading->end, *size, options);
+  if (!audio_start) return unexpected(std::move(audio_start).error());
+
+  ReadResult result;
+  result.file_type = FileType::Mpc;
+  if (leading->tag) result.tags.push_back(std::move(leading->tag));
+  if (!options.read_tags) return result;
+  auto trailing = read_trailing_tags(stream, *audio_start, options);
+  if (!trailing) return unexpected(std::move(trailing).error());
+  if (trailing->ape) result.tags.push_back(std::move(trailing->ape));
+  if (trailing->id3v1) result.tags.push_back(std::move(trailing->id3v1));
+  return result;
 }
 
 }  // namespace tagsmith::engine

@@ -1,10 +1,25 @@
 #include "engine/wavpack/wavpack_file.h"
 
+#include "engine/trailing/trailing_tags.h"
+#include "engine/wavpack/wavpack_block.h"
+
 namespace tagsmith::engine {
 
-// Placeholder until this container's reader lands.
-Result<ReadResult> read_wavpack_file(ByteStream&, const ReadOptions&) {
-  return unexpected(Error::bad_data(FileType::WavPack, "reading is not supported yet"));
+Result<ReadResult> read_wavpack_file(ByteStream& stream, const ReadOptions& options) {
+  auto size = stream.size();
+  if (!size) return unexpected(std::move(size).error());
+  auto first_block = read_wavpack_block_header(stream, 0, *size);
+  if (!first_block) return unexpected(std::move(first_block).error());
+
+  ReadResult result;
+  result.file_type = FileType::WavPack;
+  if (!options.read_tags) return result;
+  // A tag cannot begin inside the first block.
+  auto trailing = read_trailing_tags(stream, first_block->end_offset(0), options);
+  if (!trailing) return unexpected(std::move(trailing).error());
+  if (trailing->ape) result.tags.push_back(std::move(trailing->ape));
+  if (trailing->id3v1) result.tags.push_back(std::move(trailing->id3v1));
+  return result;
 }
 
 }  // namespace tagsmith::engine

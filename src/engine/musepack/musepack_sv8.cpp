@@ -1,0 +1,131 @@
+#include "engine/musepack/musepack_sv8.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <string_view>
+
+#include "engine/io/byte_reader.h"
+#include "engine/io/stream_read.h"
+
+namespace tagsmith::engine {
+namespace {
+
+constexpr std::array<uint32_t, 4> kSampleRates{44100, 48000, 37800, 32000};
+constexpr size_t kMaxSizeBytes = 9;
+constexpr size_t kMaxPacketHeader = 2 + kMaxSizeBytes;
+// Packets before the audio are a handful (SH, RG, EI, SO); far more is damage.
+constexpr int kMaxPacketsBeforeAudio = 1024;
+// The stream header is a few bytes; a larger one is not read.
+constexpr uint64_t kMaxStreamHeaderPayload = 4096;
+constexpr uint8_t kMaxChannels = 2;
+
+Error damaged(std::string_view what) {
+  return Error::bad_data(FileType::Mpc, what);
+}
+
+// A size field: 7 bits a byte, most significant first, at most 9 bytes.
+std::optional<uint64_t> read_size_field(ByteReader& reader) noexcept {
+  uint64_t value = 0;
+  for (size_t i = 0; i < kMaxSizeBytes; ++i) {
+    if (!reader.has(1)) return std::nullopt;
+    const uint8_t byte = reader.u8();
+    value = (value << 7) | (byte & 0x7F);
+    if ((byte & 0x80) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+bool is_key_letter(char c) noexcept {
+  return c >= 'A' && c <= 'Z';
+}
+
+struct PacketHeader {
+  std::string_view key;
+  uint64_t size = 0;         // the whole packet
+  uint64_t header_size = 0;  // key and size field
+};
+
+}  // namespace
+
+Result<Sv8StreamHeader> parse_sv8_stream_header(std::span<const uint8_t> payload,
+                                                ParsingMode mode) {
+  ByteReader reader(payload);
+  const uint32_t stored_crc = reader.u32be();
+  if (reader.overrun()) return unexpected(damaged("truncated stream header"));
+  const auto covered = reader.peek_rest();
+  const auto crc =
+      static_cast<uint32_t>(crc32(0L, covered.data(), static_cast<uInt>(covered.size())));
+  if (mode != ParsingMode::Relaxed && crc != stored_crc) {
+    return unexpected(damaged("stream header CRC mismatch"));
+  }
+  Sv8StreamHeader header;
+  header.stream_version = reader.u8();
+  const auto sample_count = read_size_field(reader);
+  const auto silence = read_size_field(reader);
+  const uint8_t rate_and_bands = reader.u8();
+  const uint8_t channels_and_frames = reader.u8();
+  if (reader.overrun() || !sample_count || !silence) {
+    return unexpected(damaged("truncated stream header"));
+  }
+  if (header.stream_version != 8) return unexpected(damaged("not a stream version 8"));
+  header.sample_count = *sample_count;
+  header.beginning_silence = *silence;
+  const uint8_t rate_index = rate_and_bands >> 5;
+  if (rate_index >= kSampleRates.size()) return unexpected(damaged("invalid sample rate index"));
+  header.sample_rate = kSampleRates[rate_index];
+  header.max_used_bands = static_cast<uint8_t>((rate_and_bands & 0x1F) + 1);
+  header.channels = static_cast<uint8_t>((channels_and_frames >> 4) + 1);
+  if (header.channels > kMaxChannels) return unexpected(damaged("invalid channel count"));
+  header.mid_side = (channels_and_frames & 0x08) != 0;
+  header.block_frames_log4 = channels_and_frames & 0x07;
+  return header;
+}
+
+Result<Sv8Stream> read_sv8_stream(ByteStream& stream, uint64_t start, uint64_t data_size,
+                                  ParsingMode mode) {
+  std::optional<Sv8StreamHeader> stream_header;
+  uint64_t position = start + 4;  // "MPCK"
+  for (int packets = 0; packets < kMaxPacketsBeforeAudio; ++packets) {
+    std::array<uint8_t, kMaxPacketHeader> head_bytes{};
+    if (auto moved = stream.seek(position); !moved) return unexpected(std::move(moved).error());
+    auto got = read_up_to(stream, head_bytes);
+    if (!got) return unexpected(std::move(got).error());
+    ByteReader head(std::span<const uint8_t>(head_bytes.data(), *got));
+    PacketHeader packet;
+    packet.key = head.chars(2);
+    const auto size = read_size_field(head);
+    if (head.overrun() || !size) return unexpected(damaged("truncated packet header"));
+    if (!is_key_letter(packet.key[0]) || !is_key_letter(packet.key[1])) {
+      return unexpected(damaged("invalid packet key"));
+    }
+    packet.size = *size;
+    packet.header_size = head.position();
+    if (packet.size < packet.header_size)
+      return unexpected(damaged("packet smaller than its header"));
+
+    if (packet.key == "AP" || packet.key == "SE") {
+      if (!stream_header) return unexpected(damaged("no stream header before the audio"));
+      return Sv8Stream{*stream_header, position};
+    }
+    if (packet.size > data_size - position) return unexpected(damaged("packet past the end"));
+    if (packet.key == "SH" && !stream_header) {
+      const uint64_t payload_size = packet.size - packet.header_size;
+      if (payload_size > kMaxStreamHeaderPayload) {
+        return unexpected(damaged("oversized stream header"));
+      }
+      if (auto moved = stream.seek(position + packet.header_size); !moved) {
+        return unexpected(std::move(moved).error());
+      }
+      auto payload = read_vector(stream, payload_size);
+      if (!payload) return unexpected(std::move(payload).error());
+      auto parsed = parse_sv8_stream_header(*payload, mode);
+      if (!parsed) return unexpected(std::move(parsed).error());
+      stream_header = *parsed;
+    }
+    position += packet.size;
+  }
+  return unexpected(damaged("too many packets before the audio"));
+}
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,82 @@
+// Helpers for the container tests (Monkey's Audio, Musepack, WavPack): what a
+// read result holds, and whether the ID3v2 reader that a leading tag needs is
+// there yet.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ape/ape_bytes.h"
+#include "engine/id3v2/id3v2_tag.h"
+#include "engine/io/memory_stream.h"
+#include "engine/read_result.h"
+
+namespace tagsmith::engine::testing {
+
+inline std::vector<TagFormat> formats_of(const ReadResult& result) {
+  std::vector<TagFormat> formats;
+  for (const auto& tag : result.tags) formats.push_back(tag->format());
+  return formats;
+}
+
+// The text of the first item of `key` in the tag of `format`, if any.
+inline std::optional<std::string> first_text(const ReadResult& result, TagFormat format,
+                                             ItemKey key) {
+  const NativeTag* tag = result.find(format);
+  if (!tag) return std::nullopt;
+  const GenericTag generic = tag->to_generic();
+  const TagItem* item = generic.first(key);
+  if (!item || !item->text()) return std::nullopt;
+  return *item->text();
+}
+
+// Whether the ID3v2 reader can read the tags that id3v2_tag() builds.
+inline bool id3v2_reader_available() {
+  MemoryStream stream(id3v2_tag("probe"));
+  return static_cast<bool>(read_id3v2_tag(stream, ReadOptions{}));
+}
+
+// Every text of the items of `key` in the tag of `format`, in order.
+inline std::vector<std::string> texts_of(const ReadResult& result, TagFormat format, ItemKey key) {
+  std::vector<std::string> texts;
+  const NativeTag* tag = result.find(format);
+  if (!tag) return texts;
+  for (const TagItem& item : tag->to_generic().items) {
+    if (item.key == key && item.text()) texts.push_back(*item.text());
+  }
+  return texts;
+}
+
+// What a fixture must read as: its tags in order, and some texts.
+struct ExpectedText {
+  TagFormat format;
+  ItemKey key;
+  std::vector<std::string> texts;
+};
+struct FixtureCase {
+  const char* path;
+  std::vector<TagFormat> formats;
+  std::vector<ExpectedText> texts;
+};
+
+inline void expect_fixture(const ReadResult& result, const FixtureCase& c) {
+  EXPECT_EQ(formats_of(result), c.formats);
+  for (const ExpectedText& expected : c.texts) {
+    EXPECT_EQ(texts_of(result, expected.format, expected.key), expected.texts)
+        << tag_format_name(expected.format) << " " << item_key_name(expected.key);
+  }
+  if (const NativeTag* ape = result.find(TagFormat::Ape)) {
+    EXPECT_TRUE(ape->to_generic().pictures.empty());
+  }
+}
+
+// The bytes of a file: leading bytes, the stream, then trailing bytes.
+inline Bytes file_of(const Bytes& leading, const Bytes& stream, const Bytes& trailing) {
+  Bytes out = leading;
+  append(out, stream);
+  append(out, trailing);
+  return out;
+}
+
+}  // namespace tagsmith::engine::testing
