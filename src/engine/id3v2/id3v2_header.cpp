@@ -1,5 +1,7 @@
 #include "engine/id3v2/id3v2_header.h"
 
+#include <string>
+
 namespace tagsmith::engine {
 
 std::optional<Id3v2Header> parse_id3v2_header(std::span<const uint8_t> b) noexcept {
@@ -13,6 +15,18 @@ std::optional<Id3v2Header> parse_id3v2_header(std::span<const uint8_t> b) noexce
   header.flags = b[5];
   header.size = synchsafe_u32(b[6], b[7], b[8], b[9]);
   return header;
+}
+
+Result<void> check_id3v2_header(const Id3v2Header& header) {
+  if (header.major < 2 || header.major > 4) {
+    return unexpected(Error::id3v2("Found an invalid version (v" + std::to_string(header.major) +
+                                   "." + std::to_string(header.minor) +
+                                   "), expected any major revision in: (2, 3, 4)"));
+  }
+  if (header.major == 2 && (header.flags & 0x40)) {
+    return unexpected(Error::id3v2("Encountered a compressed ID3v2.2 tag"));
+  }
+  return {};
 }
 
 }  // namespace tagsmith::engine

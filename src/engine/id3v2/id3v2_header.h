@@ -5,6 +5,8 @@
 #include <optional>
 #include <span>
 
+#include "engine/error.h"
+
 namespace tagsmith::engine {
 
 struct Id3v2Header {
@@ -16,7 +18,9 @@ struct Id3v2Header {
   uint32_t size = 0;  // bytes after the header, not counting a footer
 
   bool unsynchronised() const noexcept { return flags & 0x80; }
-  bool has_extended_header() const noexcept { return flags & 0x40; }
+  // In ID3v2.2 the same bit marks a compressed tag instead (see check_id3v2_header).
+  bool has_extended_header() const noexcept { return major >= 3 && (flags & 0x40); }
+  bool experimental() const noexcept { return major >= 3 && (flags & 0x20); }
   // Only ID3v2.4 defines a footer (flag bit 4); it repeats the header after the tag.
   bool has_footer() const noexcept { return major == 4 && (flags & 0x10); }
   // Header, body and footer: where the data behind the tag starts.
@@ -27,6 +31,10 @@ struct Id3v2Header {
 // bytes are not an ID3v2 header (a size byte with its top bit set, a version
 // byte of 0xFF, or fewer than 10 bytes).
 std::optional<Id3v2Header> parse_id3v2_header(std::span<const uint8_t> bytes) noexcept;
+
+// Refuses the headers this reader cannot read: a major version other than 2,
+// 3 and 4, and a compressed ID3v2.2 tag (whose compression was never defined).
+Result<void> check_id3v2_header(const Id3v2Header& header);
 
 // A 28-bit synchsafe integer from four bytes of seven bits each.
 constexpr uint32_t synchsafe_u32(uint8_t a, uint8_t b, uint8_t c, uint8_t d) noexcept {

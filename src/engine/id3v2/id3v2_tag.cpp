@@ -1,14 +1,52 @@
 #include "engine/id3v2/id3v2_tag.h"
 
+#include <algorithm>
+#include <array>
+
+#include "engine/id3v2/tag_parser.h"
+#include "engine/io/stream_read.h"
+
 namespace tagsmith::engine {
 
-// Placeholder until the ID3v2 reader lands.
-Result<std::unique_ptr<NativeTag>> read_id3v2_tag(ByteStream&, const ReadOptions&) {
-  return unexpected(Error::id3v2("reading is not supported yet"));
+Result<std::unique_ptr<NativeTag>> read_id3v2_tag(ByteStream& stream, const ReadOptions& options) {
+  std::array<uint8_t, Id3v2Header::kSize> head{};
+  if (auto got = read_exact(stream, head); !got) return unexpected(std::move(got).error());
+  const auto header = parse_id3v2_header(head);
+  if (!header) return unexpected(Error::fake_tag());
+  if (auto usable = check_id3v2_header(*header); !usable) {
+    return unexpected(std::move(usable).error());
+  }
+
+  // The rest of the tag in one read, once the stream is known to hold it.
+  const uint64_t total = header->total_size();
+  auto left = remaining_bytes(stream);
+  if (!left) return unexpected(std::move(left).error());
+  if (total - Id3v2Header::kSize > *left) return unexpected(Error::size_mismatch());
+  const auto size = static_cast<size_t>(total);
+  auto buffer = std::make_shared_for_overwrite<uint8_t[]>(size);
+  std::copy(head.begin(), head.end(), buffer.get());
+  if (auto got = read_exact(stream, {buffer.get() + Id3v2Header::kSize, size - head.size()});
+      !got) {
+    return unexpected(std::move(got).error());
+  }
+
+  const std::span<const uint8_t> view(buffer.get(), size);
+  auto tag = id3v2::parse_tag(id3v2::SharedBytes(std::move(buffer), view), options);
+  if (!tag) return unexpected(std::move(tag).error());
+  return std::unique_ptr<NativeTag>(std::move(*tag));
 }
 
-Result<std::unique_ptr<NativeTag>> parse_id3v2_tag(std::span<const uint8_t>, const ReadOptions&) {
-  return unexpected(Error::id3v2("reading is not supported yet"));
+Result<std::unique_ptr<NativeTag>> parse_id3v2_tag(std::span<const uint8_t> bytes,
+                                                   const ReadOptions& options) {
+  // Measure first, so that only the tag itself is copied.
+  const auto header = parse_id3v2_header(bytes);
+  const size_t size =
+      header ? static_cast<size_t>(std::min<uint64_t>(header->total_size(), bytes.size())) : 0;
+  auto tag = id3v2::parse_tag(
+      id3v2::SharedBytes::adopt(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size)),
+      options);
+  if (!tag) return unexpected(std::move(tag).error());
+  return std::unique_ptr<NativeTag>(std::move(*tag));
 }
 
 }  // namespace tagsmith::engine

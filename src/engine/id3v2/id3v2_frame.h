@@ -1,0 +1,96 @@
+// One frame of an ID3v2 tag as the reader keeps it: what was stored (ID,
+// flags, raw body) next to what the engine made of it (content and fields),
+// so that a writer can put back untouched what nobody changed.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/id3v2/shared_bytes.h"
+
+namespace tagsmith::engine::id3v2 {
+
+// The frame flags in version-independent form (ID3v2.2 frames have none).
+struct FrameFlags {
+  uint16_t stored = 0;  // the two flag bytes as stored, in the layout of the tag's version
+  bool tag_alter_preservation = false;
+  bool file_alter_preservation = false;
+  bool read_only = false;
+  bool compressed = false;
+  bool unsynchronised = false;  // ID3v2.4 only: this frame, or every frame by the tag header
+  std::optional<uint8_t> group_id;
+  std::optional<uint8_t> encryption_method;
+  // The size of the content as declared: the ID3v2.4 data length indicator, or
+  // the decompressed size that precedes a compressed ID3v2.3 frame.
+  std::optional<uint32_t> data_length;
+};
+
+enum class FrameState {
+  Decoded,    // content and fields are what the frame holds
+  Encrypted,  // opaque: content is the data as stored, still encrypted
+  Damaged,    // the content or the fields could not be decoded; only `raw` is reliable
+  // An ID3v2.3 TDAT or TIME frame whose value became part of the date of the
+  // TDRC frame read from TYER; it gives no value of its own.
+  MergedIntoDate,
+};
+
+// The interpreted fields of the frame kinds the engine reads. Text is UTF-8.
+struct TextFields {  // T*** but TXXX
+  std::vector<std::string> values;
+};
+struct UserTextFields {  // TXXX
+  std::string description;
+  std::vector<std::string> values;
+};
+struct CommentFields {  // COMM
+  std::string language;
+  std::string description;
+  std::vector<std::string> values;
+};
+struct UrlFields {  // W*** but WXXX
+  std::string url;
+};
+struct UserUrlFields {  // WXXX
+  std::string description;
+  std::string url;
+};
+struct PictureFields {       // APIC, and PIC of ID3v2.2
+  std::string image_format;  // PIC only: the three-character format as stored
+  std::string mime;          // as stored in APIC; for PIC, the type its format names
+  uint8_t picture_type = 0;
+  std::string description;
+  size_t data_offset = 0;  // where the picture bytes start in the content
+};
+using FrameFields = std::variant<std::monostate, TextFields, UserTextFields, CommentFields,
+                                 UrlFields, UserUrlFields, PictureFields>;
+
+struct Frame {
+  std::string stored_id;  // as in the file: "TT2", "TYER", "APIC"
+  // The ID the frame is read as: its ID3v2.4 counterpart when the implicit
+  // conversions apply ("TT2" -> "TIT2", "TYER" -> "TDRC"), else the stored ID.
+  std::string id;
+  FrameFlags flags;
+  // The body as stored after the frame header, with tag-level
+  // unsynchronisation undone; the flag bytes of the header (group, encryption
+  // method, data length) included.
+  SharedBytes raw;
+  // The data after frame-level unsynchronisation, data length indicator and
+  // decompression are undone.
+  SharedBytes content;
+  FrameState state = FrameState::Decoded;
+  FrameFields fields;
+
+  // The bytes of a picture frame's image; empty for other frames.
+  std::span<const uint8_t> picture_data() const noexcept {
+    const auto* picture = std::get_if<PictureFields>(&fields);
+    return picture ? content.span().subspan(std::min(picture->data_offset, content.size()))
+                   : std::span<const uint8_t>{};
+  }
+};
+
+}  // namespace tagsmith::engine::id3v2

@@ -1,0 +1,118 @@
+// The generic view of an ID3v2 tag: items and pictures in frame order.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/id3v2/genre_resolution.h"
+#include "engine/id3v2/id3v2_keys.h"
+#include "engine/id3v2/id3v2_model.h"
+#include "engine/text/white_space.h"
+
+namespace tagsmith::engine {
+namespace {
+
+using id3v2::Frame;
+
+TagItem item_for(std::optional<ItemKey> key, std::string_view key_text, ItemValue value) {
+  TagItem item;
+  if (key) {
+    item.key = *key;
+  } else {
+    item.unknown_key = std::string(key_text);
+  }
+  item.value = std::move(value);
+  return item;
+}
+
+// "3/12" (or "3" NUL "12") gives a number and a total, each trimmed; "3" a
+// number alone; "/12" an empty number and the total.
+void add_position(GenericTag& tag, const std::vector<std::string>& values, PositionKeys keys) {
+  if (values.empty()) return;
+  const std::string_view first = values.front();
+  std::string_view number = first;
+  std::optional<std::string_view> total;
+  if (const size_t slash = first.find('/'); slash != std::string_view::npos) {
+    number = first.substr(0, slash);
+    total = first.substr(slash + 1);
+  } else if (values.size() > 1) {
+    total = values[1];
+  }
+  tag.items.push_back(text_item(keys.number, std::string(trim_white_space(number))));
+  if (total) tag.items.push_back(text_item(keys.total, std::string(trim_white_space(*total))));
+}
+
+void add_text_frame(GenericTag& tag, const Frame& frame, const id3v2::TextFields& fields) {
+  if (auto keys = id3v2_position_keys(frame.id)) return add_position(tag, fields.values, *keys);
+  const std::optional<ItemKey> key = id3v2_key_for_frame(frame.id);
+  for (const std::string& value : fields.values) {
+    if (key == ItemKey::Genre) {
+      for (std::string& genre : id3v2::resolve_genres(value)) {
+        tag.items.push_back(text_item(ItemKey::Genre, std::move(genre)));
+      }
+    } else {
+      tag.items.push_back(item_for(key, frame.id, TextValue{value}));
+    }
+  }
+}
+
+void add_user_text_frame(GenericTag& tag, const Frame& frame, const id3v2::UserTextFields& fields) {
+  // Only a TXXX frame maps by its description: not ID3v2.2's TXX read without
+  // the implicit conversions.
+  const std::optional<ItemKey> key =
+      frame.id == "TXXX" ? id3v2_key_for_user_text(fields.description) : std::nullopt;
+  for (const std::string& value : fields.values) {
+    TagItem item = item_for(key, frame.id, TextValue{value});
+    item.description = fields.description;
+    tag.items.push_back(std::move(item));
+  }
+}
+
+void add_comment_frame(GenericTag& tag, const Frame& frame, const id3v2::CommentFields& fields) {
+  const std::optional<ItemKey> key = id3v2_key_for_frame(frame.id);
+  for (const std::string& value : fields.values) {
+    TagItem item = item_for(key, frame.id, TextValue{value});
+    item.language = fields.language;
+    item.description = fields.description;
+    tag.items.push_back(std::move(item));
+  }
+}
+
+void add_picture(GenericTag& tag, const Frame& frame, const id3v2::PictureFields& fields) {
+  Picture picture;
+  picture.type_code = fields.picture_type;
+  if (!fields.mime.empty()) picture.mime = MimeType::parse(fields.mime);
+  if (!fields.description.empty()) picture.description = fields.description;
+  const auto data = frame.picture_data();
+  picture.data.assign(data.begin(), data.end());
+  tag.pictures.push_back(std::move(picture));
+}
+
+}  // namespace
+
+GenericTag Id3v2Tag::to_generic() const {
+  GenericTag tag;
+  tag.format = TagFormat::Id3v2;
+  for (const Frame& frame : frames_) {
+    if (frame.state != id3v2::FrameState::Decoded) continue;
+    if (const auto* text = std::get_if<id3v2::TextFields>(&frame.fields)) {
+      add_text_frame(tag, frame, *text);
+    } else if (const auto* user_text = std::get_if<id3v2::UserTextFields>(&frame.fields)) {
+      add_user_text_frame(tag, frame, *user_text);
+    } else if (const auto* comment = std::get_if<id3v2::CommentFields>(&frame.fields)) {
+      add_comment_frame(tag, frame, *comment);
+    } else if (const auto* url = std::get_if<id3v2::UrlFields>(&frame.fields)) {
+      tag.items.push_back(
+          item_for(id3v2_key_for_frame(frame.id), frame.id, LocatorValue{url->url}));
+    } else if (const auto* user_url = std::get_if<id3v2::UserUrlFields>(&frame.fields)) {
+      TagItem item = item_for(std::nullopt, frame.id, LocatorValue{user_url->url});
+      item.description = user_url->description;
+      tag.items.push_back(std::move(item));
+    } else if (const auto* picture = std::get_if<id3v2::PictureFields>(&frame.fields)) {
+      if (pictures_read_) add_picture(tag, frame, *picture);
+    }
+  }
+  return tag;
+}
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,45 @@
+// How generic keys are stored in ID3v2: the key table (data, both ways) and
+// the position frames that hold two keys.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/generic/key_table.h"
+
+namespace tagsmith::engine {
+
+// Generic key <-> frame ID (four characters) or TXXX description (any other
+// length), compared without regard to ASCII case. A TXXX description that is
+// empty or four characters long is never looked up, so it cannot be mistaken
+// for a frame ID. The first row of a key is the one writing uses.
+const KeyTable& id3v2_key_table() noexcept;
+
+// The generic key of a frame ID (TIT2, COMM, TRCK, ...), if it has one.
+std::optional<ItemKey> id3v2_key_for_frame(std::string_view frame_id) noexcept;
+
+// The generic key of a TXXX frame by its description, if it is mapped.
+std::optional<ItemKey> id3v2_key_for_user_text(std::string_view description) noexcept;
+
+// A native element that reads as a generic key: a frame ID, or a TXXX frame
+// with a description (matched without regard to ASCII case).
+struct Id3v2Element {
+  std::string_view frame_id;
+  std::string_view description;  // TXXX only
+  bool operator==(const Id3v2Element&) const = default;
+};
+
+// Every element that reads as the key, write form first: what removing the
+// key must remove (TrackArtists: TXXX "ARTISTS" in any case).
+std::vector<Id3v2Element> id3v2_elements_for(ItemKey key);
+
+// The keys of a frame whose value is "number/total" (TRCK, TPOS): the frame
+// IDs with two rows in the table.
+struct PositionKeys {
+  ItemKey number;
+  ItemKey total;
+};
+std::optional<PositionKeys> id3v2_position_keys(std::string_view frame_id) noexcept;
+
+}  // namespace tagsmith::engine
