@@ -1,10 +1,17 @@
 #include "engine/flac/flac_file.h"
 
+#include "engine/flac/flac_metadata.h"
+
 namespace tagsmith::engine {
 
-// Placeholder until this container's reader lands.
-Result<ReadResult> read_flac_file(ByteStream&, const ReadOptions&) {
-  return unexpected(Error::bad_data(FileType::Flac, "reading is not supported yet"));
+Result<ReadResult> read_flac_file(ByteStream& stream, const ReadOptions& options) {
+  auto metadata = read_flac_metadata(stream, options);
+  if (!metadata) return unexpected(std::move(metadata).error());
+  ReadResult result;
+  result.file_type = FileType::Flac;
+  if (metadata->id3v2) result.tags.push_back(std::move(metadata->id3v2));
+  if (metadata->comments) result.tags.push_back(std::move(metadata->comments));
+  return result;
 }
 
 }  // namespace tagsmith::engine

@@ -1,0 +1,17 @@
+// The checksum of Ogg pages: CRC-32 with the polynomial 0x04C11DB7, most
+// significant bit first, starting from 0 and without a final inversion.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tagsmith::engine {
+
+// Continues a checksum over more bytes; start with 0.
+uint32_t ogg_crc_update(uint32_t crc, std::span<const uint8_t> bytes) noexcept;
+
+inline uint32_t ogg_crc(std::span<const uint8_t> bytes) noexcept {
+  return ogg_crc_update(0, bytes);
+}
+
+}  // namespace tagsmith::engine

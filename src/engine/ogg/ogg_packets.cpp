@@ -1,0 +1,62 @@
+#include "engine/ogg/ogg_packets.h"
+
+namespace tagsmith::engine {
+
+Result<void> OggPacketReader::load_next_page(bool inside_packet) {
+  auto page = pages_.next(serial_);
+  if (!page) return unexpected(std::move(page).error());
+  if (!*page) {
+    return unexpected(Error::ogg_page("Too little data is available for the expected read"));
+  }
+  if (serial_ && (*page)->sequence != next_sequence_) {
+    return unexpected(Error::bad_data(type_, "An Ogg page of the stream is missing"));
+  }
+  if (inside_packet && !(*page)->continues_packet()) {
+    return unexpected(Error::bad_data(type_, "An Ogg packet ends without its last segment"));
+  }
+  serial_ = (*page)->serial;
+  next_sequence_ = (*page)->sequence + 1;
+  page_ = **page;
+  next_segment_ = 0;
+  body_used_ = 0;
+  // The tail of a packet that began before the first page read has no
+  // beginning to join: pass over it.
+  if (!inside_packet && page_.continues_packet()) {
+    while (next_segment_ < page_.segments.size()) {
+      const uint8_t length = page_.segments[next_segment_++];
+      body_used_ += length;
+      if (length < 255) break;
+    }
+  }
+  return {};
+}
+
+Result<std::vector<uint8_t>> OggPacketReader::next_packet() {
+  std::vector<uint8_t> packet;
+  bool inside_packet = false;
+  while (true) {
+    if (next_segment_ == page_.segments.size()) {
+      if (auto loaded = load_next_page(inside_packet); !loaded) {
+        return unexpected(std::move(loaded).error());
+      }
+      continue;
+    }
+    // Take the packet's segments on this page in one piece: every 255 up to
+    // the first shorter one, which ends the packet.
+    size_t length = 0;
+    bool ends = false;
+    while (next_segment_ < page_.segments.size() && !ends) {
+      const uint8_t segment = page_.segments[next_segment_++];
+      length += segment;
+      ends = segment < 255;
+    }
+    if (packet.size() + length > kMaxOggPacketSize) return unexpected(Error::too_much_data());
+    const auto piece = page_.body.subspan(body_used_, length);
+    packet.insert(packet.end(), piece.begin(), piece.end());
+    body_used_ += length;
+    inside_packet = true;
+    if (ends) return packet;
+  }
+}
+
+}  // namespace tagsmith::engine

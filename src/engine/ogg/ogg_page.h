@@ -1,0 +1,66 @@
+// Reading Ogg pages one after another from a stream: the 27-byte header, the
+// segment table and the body, with the checksum verified.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/file_type.h"
+#include "engine/io/byte_stream.h"
+
+namespace tagsmith::engine {
+
+struct OggPage {
+  static constexpr size_t kHeaderSize = 27;
+
+  uint64_t offset = 0;  // where the page starts in the stream
+  uint8_t header_type = 0;
+  uint64_t granule_position = 0;
+  uint32_t serial = 0;
+  uint32_t sequence = 0;
+  uint32_t checksum = 0;
+  // Views into the reader's buffer, valid until its next call.
+  std::span<const uint8_t> segments;  // the lacing values
+  std::span<const uint8_t> body;
+
+  bool continues_packet() const noexcept { return header_type & 0x01; }
+  bool begins_stream() const noexcept { return header_type & 0x02; }
+  bool ends_stream() const noexcept { return header_type & 0x04; }
+  uint64_t size() const noexcept { return kHeaderSize + segments.size() + body.size(); }
+};
+
+class OggPageReader {
+ public:
+  // Reads pages from `start` on; `type` names the file in error texts.
+  OggPageReader(ByteStream& stream, uint64_t start, FileType type)
+      : stream_(stream), next_offset_(start), type_(type) {}
+
+  // The next page, or nullopt when the data ends where a page would start.
+  // With a serial number, pages of other logical streams are passed over by
+  // their headers, unchecked. A missing "OggS", a version other than 0, an
+  // empty segment table, a page cut short and a checksum mismatch fail.
+  Result<std::optional<OggPage>> next(std::optional<uint32_t> serial = std::nullopt);
+
+ private:
+  // The bytes [offset, offset + n) from the window, refilled from the stream
+  // as needed; fewer than n only where the data ends.
+  Result<std::span<const uint8_t>> view(uint64_t offset, size_t n);
+
+  ByteStream& stream_;
+  uint64_t next_offset_;
+  FileType type_;
+  std::vector<uint8_t> window_;
+  uint64_t window_offset_ = 0;
+  size_t window_length_ = 0;
+  // Pages are read ahead, so that the small header pages at the start of a
+  // stream cost one read together. Each further read doubles the amount, up
+  // to the maximum, so that a comment packet over many pages costs few reads
+  // while little is read past a short one.
+  static constexpr size_t kFirstReadAhead = 4096;
+  static constexpr size_t kMaxReadAhead = 65536;
+  size_t read_ahead_ = kFirstReadAhead;
+};
+
+}  // namespace tagsmith::engine

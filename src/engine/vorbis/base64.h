@@ -1,0 +1,16 @@
+// Base64 as Vorbis comment fields carry pictures (the standard alphabet).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tagsmith::engine {
+
+// Decodes standard base64 in one pass. Padding with "=" is optional, but when
+// present it must complete the last group of four; any other character,
+// misplaced padding or a dangling single character makes the text undecodable.
+std::optional<std::vector<uint8_t>> decode_base64(std::string_view text);
+
+}  // namespace tagsmith::engine

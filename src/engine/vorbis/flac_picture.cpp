@@ -1,0 +1,71 @@
+#include "engine/vorbis/flac_picture.h"
+
+#include "engine/io/byte_reader.h"
+#include "engine/text/encoding.h"
+
+namespace tagsmith::engine {
+namespace {
+
+// A 32-bit big-endian length and that many bytes, or nothing if they are not there.
+std::optional<std::span<const uint8_t>> length_prefixed(ByteReader& reader) {
+  const uint32_t length = reader.u32be();
+  if (reader.overrun() || !reader.has(length)) return std::nullopt;
+  return reader.bytes(length);
+}
+
+std::string as_text(std::span<const uint8_t> bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// Parses everything but the picture data, and gives where the data is.
+Result<std::span<const uint8_t>> parse_picture_fields(std::span<const uint8_t> bytes,
+                                                      FlacPicture& picture) {
+  ByteReader reader(bytes);
+  picture.type_code = reader.u32be();
+  const auto mime = length_prefixed(reader);
+  if (!mime) return unexpected(Error::not_a_picture());
+  picture.mime = as_text(*mime);
+  const auto description = length_prefixed(reader);
+  if (!description) return unexpected(Error::not_a_picture());
+  picture.description = as_text(*description);
+  picture.width = reader.u32be();
+  picture.height = reader.u32be();
+  picture.colour_depth = reader.u32be();
+  picture.indexed_colours = reader.u32be();
+  const auto data = length_prefixed(reader);
+  if (!data) return unexpected(Error::not_a_picture());
+  return *data;
+}
+
+}  // namespace
+
+Picture FlacPicture::to_picture() const {
+  Picture picture;
+  picture.type_code = type_code;
+  if (!mime.empty()) picture.mime = MimeType::parse(mime);
+  if (!description.empty()) picture.description = sanitize_utf8(description);
+  picture.data = data;
+  return picture;
+}
+
+Result<FlacPicture> parse_flac_picture(std::span<const uint8_t> bytes) {
+  FlacPicture picture;
+  auto data = parse_picture_fields(bytes, picture);
+  if (!data) return unexpected(std::move(data).error());
+  picture.data.assign(data->begin(), data->end());
+  return picture;
+}
+
+Result<FlacPicture> parse_flac_picture(std::vector<uint8_t>&& bytes) {
+  FlacPicture picture;
+  auto data = parse_picture_fields(bytes, picture);
+  if (!data) return unexpected(std::move(data).error());
+  const auto start = static_cast<std::ptrdiff_t>(data->data() - bytes.data());
+  const size_t length = data->size();
+  bytes.erase(bytes.begin(), bytes.begin() + start);
+  bytes.resize(length);
+  picture.data = std::move(bytes);
+  return picture;
+}
+
+}  // namespace tagsmith::engine

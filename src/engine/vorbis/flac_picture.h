@@ -1,0 +1,36 @@
+// The FLAC picture structure: the body of a FLAC PICTURE block and, base64
+// encoded, the value of a METADATA_BLOCK_PICTURE comment field.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/error.h"
+#include "engine/generic/generic_tag.h"
+
+namespace tagsmith::engine {
+
+struct FlacPicture {
+  uint32_t type_code = 0;   // the ID3v2 picture-type code
+  std::string mime;         // as stored; empty when the writer gave none
+  std::string description;  // as stored (UTF-8 by the format's rules)
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t colour_depth = 0;     // bits per pixel
+  uint32_t indexed_colours = 0;  // 0 for pictures without a palette
+  std::vector<uint8_t> data;
+
+  // The generic picture: an empty MIME type or description is absent.
+  Picture to_picture() const;
+  bool operator==(const FlacPicture&) const = default;
+};
+
+// Parses a whole picture structure. Every length is checked against the bytes
+// that remain; bytes after the picture data are ignored.
+Result<FlacPicture> parse_flac_picture(std::span<const uint8_t> bytes);
+// The same, reusing the buffer for the picture data rather than copying it.
+Result<FlacPicture> parse_flac_picture(std::vector<uint8_t>&& bytes);
+
+}  // namespace tagsmith::engine
