@@ -20,10 +20,23 @@ size_t available_processors() noexcept {
 WorkerPool::WorkerPool(size_t workers) {
   if (workers == 0) workers = 1;
   workers_.reserve(workers);
-  for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  try {
+    for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  } catch (...) {
+    // Joinable threads must not be destroyed: stop the ones already started.
+    stop_and_join();
+    throw;
+  }
 }
 
 WorkerPool::~WorkerPool() {
+  stop_and_join();
+  // Queued tasks are destroyed unrun; unlink them one by one so that a long
+  // queue does not recurse through the chain of next_ pointers.
+  while (head_) head_ = std::move(head_->next_);
+}
+
+void WorkerPool::stop_and_join() noexcept {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -35,26 +48,32 @@ WorkerPool::~WorkerPool() {
   }
 }
 
-void WorkerPool::spawn(std::unique_ptr<Task> task) {
+void WorkerPool::spawn(std::unique_ptr<Task> task) noexcept {
+  if (!task) return;
+  bool stopped = false;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) {
-      // Shut down: the task is abandoned like the queued ones.
-      static_cast<void>(task.release());
-      return;
+    // After a shutdown the task joins the abandoned queue: never run, and
+    // destroyed only if the pool itself is.
+    stopped = stopping_;
+    Task* added = task.get();
+    if (tail_) {
+      tail_->next_ = std::move(task);
+    } else {
+      head_ = std::move(task);
     }
-    queue_.push_back(std::move(task));
+    tail_ = added;
   }
-  wake_.notify_one();
+  if (!stopped) wake_.notify_one();
 }
 
 void WorkerPool::shutdown_now() noexcept {
   {
     std::lock_guard lock(mutex_);
+    // The queue stays as it is: its tasks are never run, and never destroyed
+    // while the pool lives on (at process exit it is never freed).
     stopping_ = true;
     detached_ = true;
-    for (auto& task : queue_) static_cast<void>(task.release());
-    queue_.clear();
   }
   wake_.notify_all();
   for (std::thread& worker : workers_) {
@@ -67,13 +86,14 @@ void WorkerPool::work() {
     std::unique_ptr<Task> task;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      wake_.wait(lock, [this] { return stopping_ || head_ != nullptr; });
       if (stopping_) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
+      task = std::move(head_);
+      head_ = std::move(task->next_);
+      if (!head_) tail_ = nullptr;
     }
     // A task that throws must not take the worker down; tasks that need to
-    // report such an end catch it themselves.
+    // report such an end catch it themselves (see guarded_run.h).
     try {
       task->run();
     } catch (...) {

@@ -2,15 +2,14 @@
 //
 // Tasks are move-only and run to their end on one worker. shutdown_now()
 // stops the workers without waiting: running tasks finish on their own,
-// queued ones are abandoned (never run, never destroyed), and the threads are
-// detached. It is meant for process exit, where the pool object itself is
+// queued ones are abandoned (never run, and destroyed only with the pool),
+// and the threads are detached. It is meant for process exit, where the pool object itself is
 // deliberately left alive so that a task still running never touches freed
 // memory.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,6 +23,12 @@ class Task {
  public:
   virtual ~Task() = default;
   virtual void run() = 0;
+
+ private:
+  friend class WorkerPool;
+  // The queue is a list threaded through the tasks, so that queueing a task
+  // never allocates and therefore cannot fail.
+  std::unique_ptr<Task> next_;
 };
 
 // The processors this process may run on (its CPU affinity), at least 1.
@@ -31,19 +36,30 @@ size_t available_processors() noexcept;
 
 class WorkerPool {
  public:
+  // Throws std::system_error when a thread cannot be started (after stopping
+  // the ones that were).
   explicit WorkerPool(size_t workers = available_processors());
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   // Joins the workers after their current tasks; queued tasks are destroyed
-  // unrun. Not used at process exit (see shutdown_now).
+  // unrun. Not used at process exit, and never after shutdown_now(), whose
+  // detached workers may still be using the pool.
   ~WorkerPool();
 
-  // Queues a task. After shutdown_now() the task is dropped unrun and leaked.
-  void spawn(std::unique_ptr<Task> task);
+  // Queues a task; never fails. After shutdown_now() the task is abandoned
+  // like the queued ones.
+  void spawn(std::unique_ptr<Task> task) noexcept;
 
   template <class F, std::enable_if_t<std::is_invocable_v<F&>, int> = 0>
   void spawn(F&& function) {
-    spawn(std::make_unique<FunctionTask<std::decay_t<F>>>(std::forward<F>(function)));
+    spawn(make_task(std::forward<F>(function)));
+  }
+
+  // Wraps a callable into a task, for callers that want the allocation to
+  // happen before they commit to spawning.
+  template <class F>
+  static std::unique_ptr<Task> make_task(F&& function) {
+    return std::make_unique<FunctionTask<std::decay_t<F>>>(std::forward<F>(function));
   }
 
   void shutdown_now() noexcept;
@@ -62,10 +78,12 @@ class WorkerPool {
   };
 
   void work();
+  void stop_and_join() noexcept;
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::unique_ptr<Task>> queue_;
+  std::unique_ptr<Task> head_;
+  Task* tail_ = nullptr;
   bool stopping_ = false;
   bool detached_ = false;
   std::vector<std::thread> workers_;

@@ -1,0 +1,98 @@
+// Type declarations for tagsmith: read, write and clear the metadata tags of
+// audio files (MP3, AAC, WAV, AIFF, FLAC, Ogg Vorbis, Opus, Speex, MP4/M4A,
+// Monkey's Audio, Musepack, WavPack).
+//
+// Every function returns a promise at once and does its work on a worker
+// thread. Badly shaped arguments make the call throw synchronously; failures
+// of the work reject the promise. Both kinds of error carry a `code` (a
+// Node-API status name, "GenericFailure" for the module's own failures).
+
+/// <reference types="node" />
+
+/** The picture types of the ID3v2 attached-picture frame, by name. */
+export type ApiAudioImageType =
+  | 'Icon'
+  | 'OtherIcon'
+  | 'CoverFront'
+  | 'CoverBack'
+  | 'Leaflet'
+  | 'Media'
+  | 'LeadArtist'
+  | 'Artist'
+  | 'Conductor'
+  | 'Band'
+  | 'Composer'
+  | 'Lyricist'
+  | 'RecordingLocation'
+  | 'DuringRecording'
+  | 'DuringPerformance'
+  | 'ScreenCapture'
+  | 'BrightFish'
+  | 'Illustration'
+  | 'BandLogo'
+  | 'PublisherLogo'
+  | 'Other';
+
+/** Every picture type, each property holding its own name. */
+export declare const AudioImageType: { readonly [Name in ApiAudioImageType]: Name };
+
+/** A number within a set: a track of an album, a disc of a release. */
+export interface ApiPosition {
+  no?: number;
+  of?: number;
+}
+
+/** A picture of a tag. */
+export interface ApiImage {
+  data: Buffer;
+  picType: ApiAudioImageType;
+  mimeType?: string;
+  description?: string;
+}
+
+/**
+ * The fields of a file's primary tag. Reading leaves absent fields out of
+ * the object; writing changes only the fields that are present (undefined
+ * counts as absent, null is refused).
+ */
+export interface ApiAudioTags {
+  title?: string;
+  artists?: string[];
+  album?: string;
+  year?: number;
+  genre?: string;
+  track?: ApiPosition;
+  albumArtists?: string[];
+  comment?: string;
+  disc?: ApiPosition;
+  /** The first front cover. Written as the front cover, whatever its picType. */
+  image?: ApiImage;
+  /** Every picture, front covers first. Written, it replaces every picture. */
+  allImages?: ApiImage[];
+}
+
+/** An error of this module: `code` is a Node-API status name. */
+export interface TagsmithError extends Error {
+  code: string;
+}
+
+/** Reads the primary tag of the audio file at `path`. */
+export declare function readTags(path: string): Promise<ApiAudioTags>;
+/** Reads the primary tag of a whole audio file held in `data`. */
+export declare function readTagsFromBuffer(data: Buffer): Promise<ApiAudioTags>;
+/** Merges the present fields of `tags` into the primary tag of the file, in place. */
+export declare function writeTags(path: string, tags: ApiAudioTags): Promise<void>;
+/** As writeTags, on a copy of `data`; resolves with the rewritten audio data. */
+export declare function writeTagsToBuffer(data: Buffer, tags: ApiAudioTags): Promise<Buffer>;
+/** Empties the primary tag of the file, in place. */
+export declare function clearTags(path: string): Promise<void>;
+/** As clearTags, on a copy of `data`; resolves with the rewritten audio data. */
+export declare function clearTagsToBuffer(data: Buffer): Promise<Buffer>;
+/** The bytes of the first front cover of the file, or null when there is none. */
+export declare function readCoverImageFromFile(path: string): Promise<Buffer | null>;
+/** The bytes of the first front cover in `data`, or null when there is none. */
+export declare function readCoverImageFromBuffer(data: Buffer): Promise<Buffer | null>;
+/** Stores `image` as the front cover of the file (its type detected from its bytes). */
+export declare function writeCoverImageToFile(path: string, image: Buffer): Promise<void>;
+/** As writeCoverImageToFile, on a copy of `data`; resolves with the rewritten audio data. */
+export declare function writeCoverImageToBuffer(data: Buffer, image: Buffer): Promise<Buffer>;

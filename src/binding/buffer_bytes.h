@@ -1,0 +1,75 @@
+// The bytes of a Buffer: borrowed from a caller's JavaScript Buffer (a view
+// kept alive by a host reference, read in place also from worker threads),
+// or owned by the module (a byte vector).
+#pragma once
+
+#include <node_api.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "binding/error.h"
+#include "binding/release_channel.h"
+
+namespace tagsmith::binding {
+
+class BufferBytes {
+ public:
+  // Owned and empty.
+  BufferBytes() noexcept = default;
+  explicit BufferBytes(std::vector<uint8_t> owned) noexcept : storage_(std::move(owned)) {}
+
+  BufferBytes(BufferBytes&& other) noexcept;
+  BufferBytes& operator=(BufferBytes&& other) noexcept;
+  BufferBytes(const BufferBytes&) = delete;
+  BufferBytes& operator=(const BufferBytes&) = delete;
+  // A borrowed view releases its reference, whatever the thread.
+  ~BufferBytes() { reset(); }
+
+  bool is_borrowed() const noexcept { return storage_.index() == 1; }
+  // The bytes in place. Borrowed bytes may be read so only on the JavaScript
+  // thread of their environment; other threads copy them with into_vector().
+  std::span<const uint8_t> bytes() const noexcept;
+  size_t size() const noexcept { return bytes().size(); }
+
+  // The bytes as the module's own vector: moved out of owned bytes, copied
+  // out of a borrowed view, whose reference is then released. Copying from
+  // an environment that is being torn down raises an InternalFault (the
+  // memory is gone); the copy never reads freed memory.
+  std::vector<uint8_t> into_vector() &&;
+
+  // Drops the bytes now (releases a borrowed reference); leaves owned, empty
+  // bytes behind.
+  void reset() noexcept;
+
+ private:
+  struct Borrowed {
+    napi_env env = nullptr;
+    napi_ref reference = nullptr;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    std::shared_ptr<ReleaseChannel> channel;
+  };
+
+  explicit BufferBytes(Borrowed borrowed) noexcept : storage_(std::move(borrowed)) {}
+  friend Result<BufferBytes> buffer_from_js(napi_env env, napi_value value);
+
+  std::variant<std::vector<uint8_t>, Borrowed> storage_;
+};
+
+// The Buffer argument conversion: a borrowed view of the value's memory,
+// with no copy. Fails for values that are not referenceable objects and for
+// objects that are not buffers (then the reference is released at once).
+Result<BufferBytes> buffer_from_js(napi_env env, napi_value value);
+
+// The Buffer result conversion. Owned bytes become an external Buffer over
+// the vector's memory (freed when the Buffer is collected); where the host
+// forbids external buffers they are copied. Zero bytes give a new empty
+// Buffer.
+Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes);
+
+}  // namespace tagsmith::binding

@@ -1,0 +1,45 @@
+// The records exchanged with JavaScript. They differ from their worker-side
+// twins (util/records.h) in one point: picture bytes are BufferBytes, which
+// borrow a caller's Buffer on the way in and are owned on the way out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binding/buffer_bytes.h"
+#include "util/records.h"
+
+namespace tagsmith {
+
+struct ApiImage {
+  binding::BufferBytes data;
+  ApiAudioImageType pic_type = ApiAudioImageType::Other;
+  std::optional<std::string> mime_type;
+  std::optional<std::string> description;
+};
+
+// The eleven optional fields in their declared order.
+struct ApiAudioTags {
+  std::optional<std::string> title;
+  std::optional<std::vector<std::string>> artists;
+  std::optional<std::string> album;
+  std::optional<uint32_t> year;
+  std::optional<std::string> genre;
+  std::optional<ApiPosition> track;
+  std::optional<std::vector<std::string>> album_artists;
+  std::optional<std::string> comment;
+  std::optional<ApiPosition> disc;
+  std::optional<ApiImage> image;
+  std::optional<std::vector<ApiImage>> all_images;
+};
+
+// Between the records and their twins, on a worker. Picture bytes given by
+// JavaScript are copied here, once, and the callers' Buffers released;
+// bytes going to JavaScript move without a copy.
+AudioImage into_owned(ApiImage image);
+ApiImage from_owned(AudioImage image);
+AudioTags into_owned(ApiAudioTags tags);
+ApiAudioTags from_owned(AudioTags tags);
+
+}  // namespace tagsmith

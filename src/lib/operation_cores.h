@@ -1,0 +1,51 @@
+// The shared cores of the operations, over engine streams and owned bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "binding/error.h"
+#include "engine/error.h"
+#include "engine/io/byte_stream.h"
+#include "util/records.h"
+
+namespace tagsmith {
+
+using Bytes = std::vector<uint8_t>;
+
+// The operation messages of the read and write steps.
+inline constexpr std::string_view kOpenFailed = "Failed to open file: ";
+inline constexpr std::string_view kGuessFailed = "Failed to guess file type";
+inline constexpr std::string_view kReadAudioFailed = "Failed to read audio file";
+inline constexpr std::string_view kPrimaryTagMissing = "Failed to get primary tag after been added";
+inline constexpr std::string_view kWriteTagsFailed = "Failed to write audio to buffer: ";
+inline constexpr std::string_view kClearTagsFailed = "Failed to write audio file: ";
+inline constexpr std::string_view kWriteCoverFailed = "Failed to write cover image to buffer: ";
+inline constexpr std::string_view kReadFileFailed = "Failed to read file: ";
+inline constexpr std::string_view kWriteFileFailed = "Failed to write file: ";
+
+// An operation error of a fixed text, or of a prefix and the text of the
+// underlying failure.
+binding::Error failure(std::string_view message);
+binding::Error failure(std::string_view prefix, const engine::Error& cause);
+
+// Probe, read, primary tag: the tag fields of the source (every field absent
+// when the file has no primary tag).
+binding::Result<AudioTags> read_audio_tags(engine::ByteStream& source);
+binding::Result<AudioTags> read_tags_from_bytes(Bytes bytes);
+// The bytes of the first front cover, if there is one.
+binding::Result<std::optional<Bytes>> read_cover_from_bytes(Bytes bytes);
+
+// Probe and read through `reader`, merge into the primary tag, save through
+// `writer`, which holds the same data.
+binding::Result<void> write_tags_with(engine::ByteStream& reader, engine::ByteStream& writer,
+                                      AudioTags tags);
+binding::Result<Bytes> write_tags_to_bytes(Bytes bytes, AudioTags tags);
+// As write_tags_with, with the primary tag emptied instead of merged into.
+binding::Result<void> clear_tags_with(engine::ByteStream& reader, engine::ByteStream& writer);
+binding::Result<Bytes> write_cover_image_to_bytes(Bytes audio, Bytes picture);
+
+}  // namespace tagsmith

@@ -1,0 +1,120 @@
+// The ten operation bodies: the file-level steps around the shared cores.
+#include "lib/operations.h"
+
+#include "engine/io/file_stream.h"
+#include "engine/io/memory_stream.h"
+#include "lib/operation_cores.h"
+
+namespace tagsmith {
+namespace {
+
+binding::Result<engine::FileStream> open_for_reading(const std::string& path) {
+  auto file = engine::FileStream::open_read(path);
+  if (!file) return unexpected(failure(kOpenFailed, file.error()));
+  return std::move(file).value();
+}
+
+// The second handle of the in-place writes: read and write, never create or
+// truncate.
+binding::Result<engine::FileStream> open_for_writing(const std::string& path) {
+  auto file = engine::FileStream::open_read_write(path);
+  if (!file) return unexpected(failure(kOpenFailed, file.error()));
+  return std::move(file).value();
+}
+
+binding::Result<std::optional<BufferBytes>> as_cover_result(
+    binding::Result<std::optional<Bytes>> cover) {
+  if (!cover) return unexpected(std::move(cover).error());
+  if (!*cover) return std::optional<BufferBytes>();
+  return std::optional<BufferBytes>(BufferBytes(std::move(**cover)));
+}
+
+binding::Result<BufferBytes> as_buffer_result(binding::Result<Bytes> bytes) {
+  if (!bytes) return unexpected(std::move(bytes).error());
+  return BufferBytes(std::move(bytes).value());
+}
+
+}  // namespace
+
+binding::Result<ApiAudioTags> read_tags(std::string path) {
+  auto file = open_for_reading(path);
+  if (!file) return unexpected(std::move(file).error());
+  auto tags = read_audio_tags(*file);
+  if (!tags) return unexpected(std::move(tags).error());
+  return from_owned(std::move(tags).value());
+}
+
+binding::Result<ApiAudioTags> read_tags_from_buffer(BufferBytes buffer) {
+  auto tags = read_tags_from_bytes(std::move(buffer).into_vector());
+  if (!tags) return unexpected(std::move(tags).error());
+  return from_owned(std::move(tags).value());
+}
+
+binding::Result<Nothing> write_tags(std::string path, ApiAudioTags tags) {
+  AudioTags owned = into_owned(std::move(tags));
+  auto reader = open_for_reading(path);
+  if (!reader) return unexpected(std::move(reader).error());
+  auto writer = open_for_writing(path);
+  if (!writer) return unexpected(std::move(writer).error());
+  if (auto written = write_tags_with(*reader, *writer, std::move(owned)); !written) {
+    return unexpected(std::move(written).error());
+  }
+  return Nothing{};
+}
+
+binding::Result<BufferBytes> write_tags_to_buffer(BufferBytes buffer, ApiAudioTags tags) {
+  Bytes bytes = std::move(buffer).into_vector();
+  AudioTags owned = into_owned(std::move(tags));
+  return as_buffer_result(write_tags_to_bytes(std::move(bytes), std::move(owned)));
+}
+
+binding::Result<Nothing> clear_tags(std::string path) {
+  auto reader = open_for_reading(path);
+  if (!reader) return unexpected(std::move(reader).error());
+  auto writer = open_for_writing(path);
+  if (!writer) return unexpected(std::move(writer).error());
+  if (auto cleared = clear_tags_with(*reader, *writer); !cleared) {
+    return unexpected(std::move(cleared).error());
+  }
+  return Nothing{};
+}
+
+binding::Result<BufferBytes> clear_tags_to_buffer(BufferBytes buffer) {
+  Bytes bytes = std::move(buffer).into_vector();
+  engine::MemoryStream reader(bytes);
+  engine::MemoryStream writer(std::move(bytes));
+  if (auto cleared = clear_tags_with(reader, writer); !cleared) {
+    return unexpected(std::move(cleared).error());
+  }
+  return BufferBytes(std::move(writer).take_bytes());
+}
+
+binding::Result<std::optional<BufferBytes>> read_cover_image_from_file(std::string path) {
+  auto bytes = engine::read_whole_file(path);
+  if (!bytes) return unexpected(failure(kReadFileFailed, bytes.error()));
+  return as_cover_result(read_cover_from_bytes(std::move(bytes).value()));
+}
+
+binding::Result<std::optional<BufferBytes>> read_cover_image_from_buffer(BufferBytes buffer) {
+  return as_cover_result(read_cover_from_bytes(std::move(buffer).into_vector()));
+}
+
+binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes image) {
+  Bytes picture = std::move(image).into_vector();
+  auto audio = engine::read_whole_file(path);
+  if (!audio) return unexpected(failure(kReadFileFailed, audio.error()));
+  auto written = write_cover_image_to_bytes(std::move(audio).value(), std::move(picture));
+  if (!written) return unexpected(std::move(written).error());
+  if (auto stored = engine::write_whole_file(path, *written); !stored) {
+    return unexpected(failure(kWriteFileFailed, stored.error()));
+  }
+  return Nothing{};
+}
+
+binding::Result<BufferBytes> write_cover_image_to_buffer(BufferBytes buffer, BufferBytes image) {
+  Bytes audio = std::move(buffer).into_vector();
+  Bytes picture = std::move(image).into_vector();
+  return as_buffer_result(write_cover_image_to_bytes(std::move(audio), std::move(picture)));
+}
+
+}  // namespace tagsmith

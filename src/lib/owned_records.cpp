@@ -1,0 +1,67 @@
+#include "lib/api_records.h"
+
+namespace tagsmith {
+namespace {
+
+// Every picture of a list through `convert`, in order.
+template <class To, class From, class Convert>
+std::optional<std::vector<To>> convert_pictures(std::optional<std::vector<From>> pictures,
+                                                Convert convert) {
+  if (!pictures) return std::nullopt;
+  std::vector<To> converted;
+  converted.reserve(pictures->size());
+  for (From& picture : *pictures) converted.push_back(convert(std::move(picture)));
+  return converted;
+}
+
+}  // namespace
+
+// Borrowed picture bytes are copied (and the caller's Buffer released),
+// owned ones move.
+AudioImage into_owned(ApiImage image) {
+  return AudioImage{std::move(image.data).into_vector(), image.pic_type, std::move(image.mime_type),
+                    std::move(image.description)};
+}
+
+ApiImage from_owned(AudioImage image) {
+  return ApiImage{binding::BufferBytes(std::move(image.data)), image.pic_type,
+                  std::move(image.mime_type), std::move(image.description)};
+}
+
+AudioTags into_owned(ApiAudioTags tags) {
+  AudioTags owned{std::move(tags.title),
+                  std::move(tags.artists),
+                  std::move(tags.album),
+                  tags.year,
+                  std::move(tags.genre),
+                  tags.track,
+                  std::move(tags.album_artists),
+                  std::move(tags.comment),
+                  tags.disc,
+                  std::nullopt,
+                  std::nullopt};
+  if (tags.image) owned.image = into_owned(std::move(*tags.image));
+  owned.all_images = convert_pictures<AudioImage>(
+      std::move(tags.all_images), [](ApiImage image) { return into_owned(std::move(image)); });
+  return owned;
+}
+
+ApiAudioTags from_owned(AudioTags tags) {
+  ApiAudioTags api{std::move(tags.title),
+                   std::move(tags.artists),
+                   std::move(tags.album),
+                   tags.year,
+                   std::move(tags.genre),
+                   tags.track,
+                   std::move(tags.album_artists),
+                   std::move(tags.comment),
+                   tags.disc,
+                   std::nullopt,
+                   std::nullopt};
+  if (tags.image) api.image = from_owned(std::move(*tags.image));
+  api.all_images = convert_pictures<ApiImage>(
+      std::move(tags.all_images), [](AudioImage image) { return from_owned(std::move(image)); });
+  return api;
+}
+
+}  // namespace tagsmith
