@@ -1,0 +1,141 @@
+// The chunk walk shared by RIFF (WAV) and IFF (AIFF, AIFF-C) files: a 12-byte
+// form header (container id, 32-bit size, form type), then chunks of a
+// four-character id, a 32-bit payload size, the payload, and a pad byte after
+// an odd-sized payload. RIFF stores sizes little-endian, IFF big-endian.
+//
+// Only chunk headers are read; payloads are left to the caller, who seeks to
+// the ones it needs. Kept header-only so that the AIFF reader shares it
+// without linking the RIFF part.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/error.h"
+#include "engine/io/byte_reader.h"
+#include "engine/io/byte_stream.h"
+#include "engine/io/stream_read.h"
+
+namespace tagsmith::engine {
+
+using ChunkId = std::array<char, 4>;
+
+constexpr ChunkId make_chunk_id(std::string_view text) noexcept {
+  ChunkId id{' ', ' ', ' ', ' '};
+  for (size_t i = 0; i < id.size() && i < text.size(); ++i) id[i] = text[i];
+  return id;
+}
+
+constexpr std::string_view chunk_id_text(const ChunkId& id) noexcept {
+  return {id.data(), id.size()};
+}
+
+// Chunk ids are four printable ASCII characters (spaces included).
+constexpr bool is_plausible_chunk_id(const ChunkId& id) noexcept {
+  for (char c : id) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+enum class SizeOrder { LittleEndian, BigEndian };
+
+struct IffChunk {
+  ChunkId id{};
+  uint64_t offset = 0;  // of the 8-byte chunk header
+  uint32_t size = 0;    // payload bytes, without the pad byte
+
+  uint64_t payload_offset() const noexcept { return offset + 8; }
+  // Where the next chunk starts: after the payload and its pad byte.
+  uint64_t end() const noexcept { return payload_offset() + size + (size & 1u); }
+};
+
+struct IffForm {
+  ChunkId form_type{};
+  uint32_t declared_size = 0;  // the container size as stored
+  uint64_t data_size = 0;      // the real length of the source
+  std::vector<IffChunk> chunks;
+
+  // The first chunk with this id, if any.
+  const IffChunk* first(std::string_view id) const noexcept {
+    for (const IffChunk& chunk : chunks) {
+      if (chunk_id_text(chunk.id) == id) return &chunk;
+    }
+    return nullptr;
+  }
+};
+
+struct IffLayout {
+  std::string_view container_id;  // "RIFF" or "FORM"
+  SizeOrder size_order = SizeOrder::LittleEndian;
+  FileType file_type = FileType::Wav;  // named in error texts
+  size_t max_chunks = 4096;
+};
+
+// Walks the chunk headers from the start of the stream.
+//
+// The stored container size is often wrong (streamed files, taggers that
+// append a chunk without updating it), so the walk is bounded by the real
+// data size instead. Chunks inside the declared size must fit the data (a
+// size past the end fails the walk); past the declared size, the first chunk
+// that does not look like one (a bad id, a size past the end) is taken for
+// trailing bytes and ends the walk. A chunk id that is not printable ends the
+// walk anywhere (zero padding after the last chunk), and so does a last odd
+// chunk whose pad byte is missing.
+inline Result<IffForm> walk_iff_form(ByteStream& stream, const IffLayout& layout) {
+  auto size = stream.size();
+  if (!size) return unexpected(std::move(size).error());
+  if (auto moved = stream.seek(0); !moved) return unexpected(std::move(moved).error());
+
+  auto read_u32 = [&](ByteReader& reader) {
+    return layout.size_order == SizeOrder::LittleEndian ? reader.u32le() : reader.u32be();
+  };
+  auto take_id = [](ByteReader& reader) {
+    ChunkId id{};
+    const auto chars = reader.chars(4);
+    for (size_t i = 0; i < chars.size(); ++i) id[i] = chars[i];
+    return id;
+  };
+
+  std::array<uint8_t, 12> head{};
+  auto got = read_up_to(stream, head);
+  if (!got) return unexpected(std::move(got).error());
+  ByteReader header(std::span<const uint8_t>(head.data(), *got));
+  const ChunkId container = take_id(header);
+  IffForm form;
+  form.declared_size = read_u32(header);
+  form.form_type = take_id(header);
+  if (header.overrun() || chunk_id_text(container) != layout.container_id) {
+    return unexpected(Error::bad_data(layout.file_type, "missing the container header"));
+  }
+  form.data_size = *size;
+
+  const uint64_t declared_end = 8 + uint64_t{form.declared_size};
+  uint64_t position = head.size();
+  while (position + 8 <= form.data_size) {
+    std::array<uint8_t, 8> bytes{};
+    if (auto moved = stream.seek(position); !moved) return unexpected(std::move(moved).error());
+    if (auto read = read_exact(stream, bytes); !read) return unexpected(std::move(read).error());
+    ByteReader reader(bytes);
+    IffChunk chunk;
+    chunk.id = take_id(reader);
+    chunk.size = read_u32(reader);
+    chunk.offset = position;
+    if (!is_plausible_chunk_id(chunk.id)) break;
+    if (chunk.payload_offset() + chunk.size > form.data_size) {
+      if (position >= declared_end) break;
+      return unexpected(
+          Error::bad_data(layout.file_type, "a chunk extends past the end of the data"));
+    }
+    if (form.chunks.size() == layout.max_chunks) {
+      return unexpected(Error::bad_data(layout.file_type, "too many chunks"));
+    }
+    form.chunks.push_back(chunk);
+    position = chunk.end();
+  }
+  return form;
+}
+
+}  // namespace tagsmith::engine
