@@ -4,8 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/id3v2/id3v2_header.h"
-#include "engine/id3v2/id3v2_tag.h"
+#include "engine/id3v2/leading_tags.h"
 #include "engine/io/byte_reader.h"
 #include "engine/io/stream_read.h"
 #include "engine/vorbis/flac_picture.h"
@@ -34,27 +33,6 @@ BlockHeader parse_block_header(std::span<const uint8_t> bytes) {
   ByteReader reader(bytes);
   const uint8_t first = reader.u8();
   return {static_cast<uint8_t>(first & 0x7F), (first & 0x80) != 0, reader.u24be()};
-}
-
-// Reads a leading ID3v2 tag into the metadata and gives the offset behind it
-// (the start when there is none).
-Result<uint64_t> read_leading_id3v2(ByteStream& stream, uint64_t start, FlacMetadata& metadata,
-                                    const ReadOptions& options) {
-  std::array<uint8_t, Id3v2Header::kSize> bytes{};
-  auto n = read_up_to(stream, bytes);
-  if (!n) return unexpected(std::move(n).error());
-  const auto header = parse_id3v2_header(std::span<const uint8_t>(bytes.data(), *n));
-  if (!header) return start;
-  if (auto moved = stream.seek(start); !moved) return unexpected(std::move(moved).error());
-  auto tag = read_id3v2_tag(stream, options);
-  if (tag) {
-    metadata.id3v2 = std::move(*tag);
-  } else if (options.parsing_mode == ParsingMode::Strict) {
-    return unexpected(std::move(tag).error());
-  }
-  // The ID3v2 tag is never the primary one: one that cannot be read is
-  // passed over by its declared size rather than failing the FLAC file.
-  return start + header->total_size();
 }
 
 // The bodies of the blocks that are parsed: the first comment block and the
@@ -186,12 +164,13 @@ Result<FlacMetadata> read_flac_metadata(ByteStream& stream, const ReadOptions& o
   FlacMetadata metadata;
   auto total = stream.size();
   if (!total) return unexpected(std::move(total).error());
-  auto start = read_leading_id3v2(stream, stream.position(), metadata, options);
-  if (!start) return unexpected(std::move(start).error());
-  metadata.marker_offset = *start;
+  auto leading = read_leading_id3v2(stream, stream.position(), options);
+  if (!leading) return unexpected(std::move(leading).error());
+  metadata.id3v2 = std::move(leading->tag);
+  metadata.marker_offset = leading->end;
 
   BlockChain chain(stream, *total, options);
-  if (auto head = chain.read_head(*start, metadata); !head) {
+  if (auto head = chain.read_head(leading->end, metadata); !head) {
     return unexpected(std::move(head).error());
   }
   while (!chain.done()) {

@@ -40,7 +40,7 @@ inline constexpr size_t kStreamInfoLength = 34;
 inline constexpr size_t kMaxFlacBlocks = 65536;
 
 struct FlacMetadata {
-  std::unique_ptr<NativeTag> id3v2;  // a leading ID3v2 tag, when there is a readable one
+  std::unique_ptr<NativeTag> id3v2;  // a leading ID3v2 tag, when there is one
   uint64_t marker_offset = 0;        // where "fLaC" is
   std::array<uint8_t, kStreamInfoLength> stream_info{};
   std::vector<FlacBlock> blocks;  // every block in file order, STREAMINFO first

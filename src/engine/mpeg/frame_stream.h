@@ -1,5 +1,5 @@
-// What MPEG audio and ADTS files share: leading ID3v2 tags, a search for the
-// first frame header over a small window, and the layout a writer needs.
+// What MPEG audio and ADTS files share: a search for the first frame header
+// over a small window, and the layout a writer needs.
 // Kept header-only so that the AAC reader shares it without linking the MPEG
 // part.
 #pragma once
@@ -14,6 +14,7 @@
 
 #include "engine/id3v2/id3v2_header.h"
 #include "engine/id3v2/id3v2_tag.h"
+#include "engine/id3v2/leading_tags.h"
 #include "engine/io/byte_stream.h"
 #include "engine/io/stream_read.h"
 #include "engine/native_tag.h"
@@ -27,39 +28,6 @@ struct FrameStreamLayout {
   uint64_t first_frame = 0;       // offset of the first frame header
   uint64_t audio_end = 0;         // where the trailing tags begin
 };
-
-struct LeadingId3v2 {
-  std::unique_ptr<NativeTag> tag;  // the first tag; nullptr without one (or unread)
-  uint64_t end = 0;                // where the data behind the leading tags starts
-};
-
-// Tags repeated at the start are skipped up to this count; what follows is
-// searched for frames like any junk.
-inline constexpr int kMaxLeadingId3v2Tags = 16;
-
-// Reads the ID3v2 tag at the start of the stream (when tags are read) and
-// skips any further tags right behind it without reading them.
-inline Result<LeadingId3v2> read_leading_id3v2(ByteStream& stream, const ReadOptions& options) {
-  LeadingId3v2 leading;
-  for (int count = 0; count < kMaxLeadingId3v2Tags; ++count) {
-    if (auto moved = stream.seek(leading.end); !moved) return unexpected(std::move(moved).error());
-    std::array<uint8_t, Id3v2Header::kSize> bytes{};
-    auto got = read_up_to(stream, bytes);
-    if (!got) return unexpected(std::move(got).error());
-    const auto header = parse_id3v2_header(std::span<const uint8_t>(bytes.data(), *got));
-    if (!header) break;
-    if (count == 0 && options.read_tags) {
-      if (auto moved = stream.seek(leading.end); !moved) {
-        return unexpected(std::move(moved).error());
-      }
-      auto tag = read_id3v2_tag(stream, options);
-      if (!tag) return unexpected(std::move(tag).error());
-      leading.tag = std::move(*tag);
-    }
-    leading.end += header->total_size();
-  }
-  return leading;
-}
 
 template <class Header>
 struct FoundFrame {

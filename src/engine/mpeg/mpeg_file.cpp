@@ -5,7 +5,7 @@
 namespace tagsmith::engine {
 
 Result<MpegScan> scan_mpeg_file(ByteStream& stream, const ReadOptions& options) {
-  auto leading = read_leading_id3v2(stream, options);
+  auto leading = read_leading_id3v2(stream, 0, options);
   if (!leading) return unexpected(std::move(leading).error());
 
   auto frame = find_frame_header<MpegFrameHeader>(stream, leading->end, options.max_junk_bytes,

@@ -204,18 +204,13 @@ TEST(FlacFile, ALeadingId3v2TagIsReadAndKeptBeforeTheComments) {
   }
 }
 
-TEST(FlacFile, AnUnreadableLeadingId3v2TagIsPassedByItsSizeUnlessParsingIsStrict) {
+// A tag the ID3v2 reader refuses fails the read, as for every container: a
+// later save could not write it back.
+TEST(FlacFile, AnUnreadableLeadingId3v2TagFailsTheRead) {
   Bytes file = id3v2_tag("Future", 20);
   file[3] = 5;  // ID3v2.5 does not exist
   append(file, flac_file({stream_info(), comment_block(comment_bytes("v", {"TITLE=a"}))}));
-  auto result = read_bytes(file);
-  ASSERT_TRUE(result) << result.error().text();
-  ASSERT_EQ(result->tags.size(), 1u);
-  EXPECT_EQ(result->tags[0]->format(), TagFormat::VorbisComments);
-
-  ReadOptions strict;
-  strict.parsing_mode = ParsingMode::Strict;
-  auto refused = read_bytes(file, strict);
+  auto refused = read_bytes(file);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), ErrorKind::Id3v2);
 }
