@@ -126,6 +126,16 @@ TEST(Probe, RejectsFrameHeadersWithReservedFields) {
   }
 }
 
+TEST(Probe, AdtsSyncWithImpossibleFieldsIsNotAac) {
+  // FF F1 followed by a reserved sampling-frequency index (15), then a real
+  // MPEG frame: the junk must not name the file AAC.
+  const std::vector<uint8_t> junk{0xFF, 0xF1, 0x3C, 0x80, 0x02, 0x1F, 0xFC};
+  EXPECT_EQ(probe_bytes(concat(junk, kMpegFrame)), FileType::Mpeg);
+  // A frame length shorter than the ADTS header itself.
+  const std::vector<uint8_t> short_frame{0xFF, 0xF1, 0x50, 0x80, 0x00, 0x1F, 0xFC};
+  EXPECT_EQ(probe_bytes(concat(short_frame, kMpegFrame)), FileType::Mpeg);
+}
+
 TEST(Probe, ReportsReadFailures) {
   MemoryStream inner(kMpegFrame);
   testing::CountingStream failing(inner);
