@@ -51,6 +51,8 @@ table('WAV', [
     { ...EMPTY_TAG, title: 'Upper chunk', albumArtists: ['Wave Band'] },
   ],
   ['wav/list-info-only.wav', {}],
+  // Sizes of 0xFFFFFFFF, as a file written to a pipe has them.
+  ['wav/piped-by-ffmpeg.wav', {}],
   ['wav/list-info-and-id3.wav', { ...EMPTY_TAG, title: 'ID3 Title' }],
 ]);
 

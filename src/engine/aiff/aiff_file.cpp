@@ -12,7 +12,7 @@
 namespace tagsmith::engine {
 namespace {
 
-constexpr IffLayout kAiffLayout{"FORM", SizeOrder::BigEndian, FileType::Aiff};
+constexpr IffLayout kAiffLayout{"FORM", SizeOrder::BigEndian, FileType::Aiff, 4096, "SSND"};
 
 Result<std::vector<uint8_t>> read_payload(ByteStream& stream, const IffChunk& chunk) {
   if (auto moved = stream.seek(chunk.payload_offset()); !moved) {

@@ -8,6 +8,7 @@
 // without linking the RIFF part.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -46,6 +47,9 @@ struct IffChunk {
   ChunkId id{};
   uint64_t offset = 0;  // of the 8-byte chunk header
   uint32_t size = 0;    // payload bytes, without the pad byte
+  // The audio chunk of a file written to a pipe or cut short declares more
+  // bytes than there are (often 0xFFFFFFFF); its size is then what remains.
+  bool open_ended = false;
 
   uint64_t payload_offset() const noexcept { return offset + 8; }
   // Where the next chunk starts: after the payload and its pad byte.
@@ -72,6 +76,8 @@ struct IffLayout {
   SizeOrder size_order = SizeOrder::LittleEndian;
   FileType file_type = FileType::Wav;  // named in error texts
   size_t max_chunks = 4096;
+  // The audio payload chunk ("data", "SSND"), which may run to the end.
+  std::string_view audio_chunk_id;
 };
 
 // Walks the chunk headers from the start of the stream.
@@ -83,7 +89,8 @@ struct IffLayout {
 // that does not look like one (a bad id, a size past the end) is taken for
 // trailing bytes and ends the walk. A chunk id that is not printable ends the
 // walk anywhere (zero padding after the last chunk), and so does a last odd
-// chunk whose pad byte is missing.
+// chunk whose pad byte is missing. The audio chunk may declare more bytes
+// than remain (a file written to a pipe): it then runs to the end of the data.
 inline Result<IffForm> walk_iff_form(ByteStream& stream, const IffLayout& layout) {
   auto size = stream.size();
   if (!size) return unexpected(std::move(size).error());
@@ -126,6 +133,13 @@ inline Result<IffForm> walk_iff_form(ByteStream& stream, const IffLayout& layout
     if (!is_plausible_chunk_id(chunk.id)) break;
     if (chunk.payload_offset() + chunk.size > form.data_size) {
       if (position >= declared_end) break;
+      if (chunk_id_text(chunk.id) == layout.audio_chunk_id) {
+        chunk.size = static_cast<uint32_t>(
+            std::min<uint64_t>(form.data_size - chunk.payload_offset(), UINT32_MAX));
+        chunk.open_ended = true;
+        form.chunks.push_back(chunk);
+        break;
+      }
       return unexpected(
           Error::bad_data(layout.file_type, "a chunk extends past the end of the data"));
     }

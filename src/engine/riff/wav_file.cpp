@@ -10,7 +10,7 @@
 namespace tagsmith::engine {
 namespace {
 
-constexpr IffLayout kWavLayout{"RIFF", SizeOrder::LittleEndian, FileType::Wav};
+constexpr IffLayout kWavLayout{"RIFF", SizeOrder::LittleEndian, FileType::Wav, 4096, "data"};
 
 Result<std::vector<uint8_t>> read_payload(ByteStream& stream, const IffChunk& chunk,
                                           uint64_t skip = 0) {

@@ -14,6 +14,7 @@
 namespace tagsmith::engine {
 namespace {
 
+
 using testing::aiff;
 using testing::Bytes;
 using testing::comm_chunk;
@@ -24,6 +25,11 @@ using testing::filled;
 using testing::id3v2_tag;
 using testing::iff_chunk;
 using testing::text_bytes;
+
+Bytes without_last(Bytes bytes, size_t count) {
+  bytes.resize(bytes.size() - count);
+  return bytes;
+}
 
 Result<AiffScan> scan(const Bytes& bytes) {
   SpanStream stream(bytes);
@@ -162,7 +168,9 @@ TEST(AiffFile, FailsOnDamagedOrTruncatedStructures) {
       {"sample rate 0", aiff(comm(1, 16, filled(10))), ErrorKind::BadData},
       {"negative sample rate", aiff(comm(1, 16, negative)), ErrorKind::BadData},
       {"infinite sample rate", aiff(comm(1, 16, infinity)), ErrorKind::BadData},
-      {"SSND past the end", Bytes(whole.begin(), whole.end() - 1), ErrorKind::BadData},
+      {"COMM past the end",
+       without_last(aiff(concat({kSound, comm_chunk()})), 3),
+       ErrorKind::BadData},
       {"truncated in COMM", Bytes(whole.begin(), whole.begin() + 30), ErrorKind::BadData},
       {"an unusable ID3 chunk",
        aiff(concat({comm_chunk(), kSound, iff_chunk("ID3 ", id3v2_tag("T", 0, 5))})),
@@ -177,6 +185,19 @@ TEST(AiffFile, FailsOnDamagedOrTruncatedStructures) {
       EXPECT_EQ(read.error().text().rfind("Aiff: ", 0), 0u);
     }
   }
+}
+
+// The sound chunk of a file written to a pipe or cut short declares more
+// bytes than remain; the sound then runs to the end of the data.
+TEST(AiffFile, ASoundChunkPastTheEndRunsToTheEndOfTheData) {
+  const Bytes whole = aiff(concat({comm_chunk(), kSound}));
+  const Bytes cut_short(whole.begin(), whole.end() - 10);
+  auto read = scan(cut_short);
+  ASSERT_TRUE(read) << read.error().text();
+  const IffChunk* sound = read->form.first("SSND");
+  ASSERT_NE(sound, nullptr);
+  EXPECT_TRUE(sound->open_ended);
+  EXPECT_EQ(sound->payload_offset() + sound->size, cut_short.size());
 }
 
 TEST(AiffFile, EveryFailedReadFailsTheRead) {

@@ -12,6 +12,7 @@
 namespace tagsmith::engine {
 namespace {
 
+
 using testing::Bytes;
 using testing::concat;
 using testing::filled;
@@ -21,6 +22,11 @@ using testing::info_list;
 using testing::riff_chunk;
 using testing::text_bytes;
 using testing::wav;
+
+Bytes without_last(Bytes bytes, size_t count) {
+  bytes.resize(bytes.size() - count);
+  return bytes;
+}
 
 Result<WavScan> scan(const Bytes& bytes, const ReadOptions& options = {}) {
   SpanStream stream(bytes);
@@ -165,7 +171,9 @@ TEST(WavFile, FailsOnDamagedOrTruncatedStructures) {
       {"fmt of 14 bytes", wav(concat({fmt_payload(1, 8000, 14), kData})), ErrorKind::BadData},
       {"fmt without channels", wav(concat({fmt_chunk(0, 8000), kData})), ErrorKind::BadData},
       {"fmt without sample rate", wav(concat({fmt_chunk(1, 0), kData})), ErrorKind::BadData},
-      {"data chunk past the end", Bytes(whole.begin(), whole.end() - 1), ErrorKind::BadData},
+      {"a LIST chunk past the end",
+       without_last(wav(concat({fmt_chunk(), kData, kInfo})), 1),
+       ErrorKind::BadData},
       {"truncated in the fmt chunk", Bytes(whole.begin(), whole.begin() + 30), ErrorKind::BadData},
       {"too many chunks", wav(concat({fmt_chunk(), many_chunks})), ErrorKind::BadData},
       {"an unusable ID3 chunk",
@@ -182,6 +190,30 @@ TEST(WavFile, FailsOnDamagedOrTruncatedStructures) {
     if (c.kind == ErrorKind::BadData) {
       EXPECT_EQ(read.error().text().rfind("Wav: ", 0), 0u);
     }
+  }
+}
+
+// A WAV file written to a pipe cannot go back to fix its sizes: its "data"
+// chunk declares 0xFFFFFFFF bytes (ffmpeg) or a guess (sox), and so does a
+// file cut short. The audio then runs to the end of the data.
+TEST(WavFile, AnAudioChunkPastTheEndRunsToTheEndOfTheData) {
+  Bytes streamed = wav(concat({fmt_chunk(), kInfo, riff_chunk("data", filled(64, 0x11))}),
+                       0xFFFFFFFF);
+  streamed[streamed.size() - 68] = 0xFF;  // the data chunk's size: 0xFFFFFFFF
+  streamed[streamed.size() - 67] = 0xFF;
+  streamed[streamed.size() - 66] = 0xFF;
+  streamed[streamed.size() - 65] = 0xFF;
+  const Bytes whole = wav(concat({fmt_chunk(), kInfo, kData}));
+  const Bytes cut_short(whole.begin(), whole.end() - 10);
+  for (const Bytes* bytes : std::initializer_list<const Bytes*>{&streamed, &cut_short}) {
+    auto read = scan(*bytes);
+    ASSERT_TRUE(read) << read.error().text();
+    const IffChunk* data = read->form.first("data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->open_ended);
+    EXPECT_EQ(data->payload_offset() + data->size, bytes->size());
+    ASSERT_EQ(read->result.tags.size(), 1u);
+    EXPECT_EQ(read->result.tags[0]->format(), TagFormat::RiffInfo);
   }
 }
 
