@@ -178,8 +178,10 @@ test('the module loaded first by workers that end keeps working for later enviro
       });
       (async () => {
         await worker("addon.readTagsFromBuffer(Buffer.alloc(8)).catch(() => process.exit(0));");
+        // The calls are still pending when the worker ends; one that
+        // settles first must not count as an unhandled rejection.
         await worker("for (let i = 0; i < 200; i++) " +
-                     "addon.readTagsFromBuffer(Buffer.alloc(1 << 16));" +
+                     "addon.readTagsFromBuffer(Buffer.alloc(1 << 16)).catch(() => {});" +
                      "require('node:worker_threads').parentPort.postMessage('started');");
         await new Promise((resolve) => setTimeout(resolve, 200));
         ${prelude}
