@@ -3,7 +3,8 @@
 //   1. builds the add-on and the engine tests (warnings are errors under CI),
 //   2. the engine tests through ctest,
 //   3. the JavaScript tests through node --test,
-//   4. the engine tests again, built with AddressSanitizer and UBSan,
+//   4. the engine tests and the JavaScript tests again, with the engine and
+//      the add-on built with AddressSanitizer and UBSan,
 //   5. each libFuzzer target for a short run over its seed corpus (clang).
 // --fast stops after step 3.
 'use strict';
@@ -44,11 +45,21 @@ if (!fast) {
   build({
     dir: 'build-asan',
     type: 'RelWithDebInfo',
-    defines: ['-DTAGSMITH_SANITIZE=ON', '-DTAGSMITH_ADDON=OFF', '-DTAGSMITH_TESTS=ON'],
+    defines: ['-DTAGSMITH_SANITIZE=ON', '-DTAGSMITH_ADDON=ON', '-DTAGSMITH_TESTS=ON'],
   });
-  run('ctest', ['--test-dir', 'build-asan', '--output-on-failure'], {
+  const sanitizers = {
     ASAN_OPTIONS: 'detect_leaks=1:abort_on_error=1',
     UBSAN_OPTIONS: 'print_stacktrace=1:halt_on_error=1',
+  };
+  run('ctest', ['--test-dir', 'build-asan', '--output-on-failure'], sanitizers);
+  // Node itself is not instrumented: the sanitizer runtime must be loaded
+  // before it, and the host's own allocations at exit are no leaks of ours.
+  const libasan = spawnSync('g++', ['-print-file-name=libasan.so']).stdout.toString().trim();
+  run(process.execPath, ['--test', ...jsTestFiles()], {
+    ...sanitizers,
+    ASAN_OPTIONS: 'detect_leaks=0:abort_on_error=1',
+    LD_PRELOAD: libasan,
+    TAGSMITH_TEST_ADDON: path.join(root, 'build-asan', 'tagsmith.node'),
   });
   require('./fuzz.js').runAll();
 }

@@ -27,7 +27,7 @@ using testing::iff_chunk;
 using testing::text_bytes;
 
 Bytes without_last(Bytes bytes, size_t count) {
-  bytes.resize(bytes.size() - count);
+  bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(count), bytes.end());
   return bytes;
 }
 

@@ -24,7 +24,7 @@ using testing::text_bytes;
 using testing::wav;
 
 Bytes without_last(Bytes bytes, size_t count) {
-  bytes.resize(bytes.size() - count);
+  bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(count), bytes.end());
   return bytes;
 }
 
