@@ -14,6 +14,7 @@
 
 #include "binding/error.h"
 #include "binding/release_channel.h"
+#include "runtime/guarded_run.h"
 
 namespace tagsmith::binding {
 
@@ -42,6 +43,14 @@ class BufferBytes {
   // memory is gone); the copy never reads freed memory.
   std::vector<uint8_t> into_vector() &&;
 
+  // Runs `read` over the bytes in place, from any thread, without a copy:
+  // owned bytes directly, borrowed ones under their environment's lease
+  // (an InternalFault when the environment is gone). `read` must not keep a
+  // view of the bytes past its return; the caller must not change a
+  // borrowed Buffer meanwhile, as for every call that reads one.
+  template <class Read>
+  auto read_in_place(Read&& read) const -> decltype(read(std::span<const uint8_t>()));
+
   // Drops the bytes now (releases a borrowed reference); leaves owned, empty
   // bytes behind.
   void reset() noexcept;
@@ -60,6 +69,16 @@ class BufferBytes {
 
   std::variant<std::vector<uint8_t>, Borrowed> storage_;
 };
+
+template <class Read>
+auto BufferBytes::read_in_place(Read&& read) const
+    -> decltype(read(std::span<const uint8_t>())) {
+  const Borrowed* borrowed = std::get_if<Borrowed>(&storage_);
+  if (borrowed == nullptr || !borrowed->channel) return read(bytes());
+  auto outcome = borrowed->channel->read_borrowed(bytes(), std::forward<Read>(read));
+  if (!outcome) throw runtime::InternalFault("The Buffer's environment is gone");
+  return std::move(*outcome);
+}
 
 // The Buffer argument conversion: a borrowed view of the value's memory,
 // with no copy. Fails for values that are not referenceable objects and for

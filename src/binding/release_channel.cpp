@@ -89,9 +89,9 @@ void ReleaseChannel::close_at_cleanup(void* data) {
 }
 
 std::optional<std::vector<uint8_t>> ReleaseChannel::copy_borrowed(std::span<const uint8_t> bytes) {
-  std::shared_lock lock(lock_);
-  if (closed_) return std::nullopt;
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  return read_borrowed(bytes, [](std::span<const uint8_t> view) {
+    return std::vector<uint8_t>(view.begin(), view.end());
+  });
 }
 
 void ReleaseChannel::release_on_javascript_thread(napi_env env, napi_value, void*, void* data) {

@@ -36,6 +36,17 @@ class ReleaseChannel {
   // the environment is gone (its memory with it).
   std::optional<std::vector<uint8_t>> copy_borrowed(std::span<const uint8_t> bytes);
 
+  // Runs `read` over borrowed bytes of this environment, from any thread,
+  // under the lease that keeps the environment from freeing them meanwhile
+  // (its teardown waits). Nothing when the environment is gone.
+  template <class Read>
+  auto read_borrowed(std::span<const uint8_t> bytes, Read&& read)
+      -> std::optional<decltype(read(bytes))> {
+    std::shared_lock lock(lock_);
+    if (closed_) return std::nullopt;
+    return read(bytes);
+  }
+
   // Hands a reference to the environment's JavaScript thread; does nothing
   // once the channel is closed. Never throws.
   void post(napi_ref reference) noexcept;

@@ -46,11 +46,27 @@ binding::Result<AudioTags> read_tags_from_bytes(Bytes bytes) {
   return read_audio_tags(source);
 }
 
-binding::Result<std::optional<Bytes>> read_cover_from_bytes(Bytes bytes) {
-  auto tags = read_tags_from_bytes(std::move(bytes));
+binding::Result<AudioTags> read_tags_from_view(std::span<const uint8_t> bytes) {
+  engine::SpanStream source(bytes);
+  return read_audio_tags(source);
+}
+
+namespace {
+
+binding::Result<std::optional<Bytes>> front_cover_of(binding::Result<AudioTags> tags) {
   if (!tags) return unexpected(std::move(tags).error());
   if (!tags->image) return std::optional<Bytes>();
   return std::optional<Bytes>(std::move(tags->image->data));
+}
+
+}  // namespace
+
+binding::Result<std::optional<Bytes>> read_cover_from_bytes(Bytes bytes) {
+  return front_cover_of(read_tags_from_bytes(std::move(bytes)));
+}
+
+binding::Result<std::optional<Bytes>> read_cover_from_view(std::span<const uint8_t> bytes) {
+  return front_cover_of(read_tags_from_view(bytes));
 }
 
 binding::Result<void> write_tags_with(engine::ByteStream& reader, engine::ByteStream& writer,

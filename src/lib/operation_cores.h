@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,12 @@ binding::Error failure(std::string_view prefix, const engine::Error& cause);
 // when the file has no primary tag).
 binding::Result<AudioTags> read_audio_tags(engine::ByteStream& source);
 binding::Result<AudioTags> read_tags_from_bytes(Bytes bytes);
+// The same over bytes that someone else keeps alive and unchanged meanwhile:
+// a caller's Buffer is parsed in place rather than copied first.
+binding::Result<AudioTags> read_tags_from_view(std::span<const uint8_t> bytes);
 // The bytes of the first front cover, if there is one.
 binding::Result<std::optional<Bytes>> read_cover_from_bytes(Bytes bytes);
+binding::Result<std::optional<Bytes>> read_cover_from_view(std::span<const uint8_t> bytes);
 
 // Probe and read through `reader`, merge into the primary tag, save through
 // `writer`, which holds the same data.

@@ -44,8 +44,11 @@ binding::Result<ApiAudioTags> read_tags(std::string path) {
   return from_owned(std::move(tags).value());
 }
 
+// The caller's Buffer is parsed in place, under its environment's lease,
+// instead of being copied first: the caller leaves it unchanged until the
+// promise settles, and the parsers copy out everything they keep.
 binding::Result<ApiAudioTags> read_tags_from_buffer(BufferBytes buffer) {
-  auto tags = read_tags_from_bytes(std::move(buffer).into_vector());
+  auto tags = buffer.read_in_place(read_tags_from_view);
   if (!tags) return unexpected(std::move(tags).error());
   return from_owned(std::move(tags).value());
 }
@@ -96,7 +99,7 @@ binding::Result<std::optional<BufferBytes>> read_cover_image_from_file(std::stri
 }
 
 binding::Result<std::optional<BufferBytes>> read_cover_image_from_buffer(BufferBytes buffer) {
-  return as_cover_result(read_cover_from_bytes(std::move(buffer).into_vector()));
+  return as_cover_result(buffer.read_in_place(read_cover_from_view));
 }
 
 binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes image) {

@@ -2,7 +2,23 @@
 
 #include <sched.h>
 
+#include <chrono>
+
 namespace tagsmith::runtime {
+namespace {
+
+// How long an idle worker watches the queue before it sleeps.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
+
+inline void relax_processor() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield");
+#endif
+}
+
+}  // namespace
 
 size_t available_processors() noexcept {
 #if defined(__linux__)
@@ -50,12 +66,11 @@ void WorkerPool::stop_and_join() noexcept {
 
 void WorkerPool::spawn(std::unique_ptr<Task> task) noexcept {
   if (!task) return;
-  bool stopped = false;
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     // After a shutdown the task joins the abandoned queue: never run, and
     // destroyed only if the pool itself is.
-    stopped = stopping_;
     Task* added = task.get();
     if (tail_) {
       tail_->next_ = std::move(task);
@@ -63,8 +78,12 @@ void WorkerPool::spawn(std::unique_ptr<Task> task) noexcept {
       head_ = std::move(task);
     }
     tail_ = added;
+    // A worker still watching the queue takes the task; a sleeping one is
+    // woken only when the queue outgrows those (busy workers do not count).
+    const size_t queued = queued_.fetch_add(1, std::memory_order_seq_cst) + 1;
+    wake = !stopping_ && sleeping_ > 0 && queued > searching_.load(std::memory_order_seq_cst);
   }
-  if (!stopped) wake_.notify_one();
+  if (wake) wake_.notify_one();
 }
 
 void WorkerPool::shutdown_now() noexcept {
@@ -81,16 +100,36 @@ void WorkerPool::shutdown_now() noexcept {
   }
 }
 
+bool WorkerPool::spin_for_work() const noexcept {
+  const auto deadline = std::chrono::steady_clock::now() + kSpinTime;
+  for (unsigned round = 0;; ++round) {
+    if (queued_.load(std::memory_order_seq_cst) > 0 ||
+        stopping_.load(std::memory_order_relaxed)) {
+      return true;
+    }
+    relax_processor();
+    if (round % 64 == 63 && std::chrono::steady_clock::now() >= deadline) return false;
+  }
+}
+
 void WorkerPool::work() {
   for (;;) {
+    searching_.fetch_add(1, std::memory_order_seq_cst);
+    spin_for_work();
     std::unique_ptr<Task> task;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || head_ != nullptr; });
+      searching_.fetch_sub(1, std::memory_order_seq_cst);
+      if (!stopping_ && head_ == nullptr) {
+        ++sleeping_;
+        wake_.wait(lock, [this] { return stopping_ || head_ != nullptr; });
+        --sleeping_;
+      }
       if (stopping_) return;
       task = std::move(head_);
       head_ = std::move(task->next_);
       if (!head_) tail_ = nullptr;
+      queued_.fetch_sub(1, std::memory_order_relaxed);
     }
     // A task that throws must not take the worker down; tasks that need to
     // report such an end catch it themselves (see guarded_run.h).

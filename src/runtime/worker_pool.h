@@ -8,6 +8,7 @@
 // memory.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -78,13 +79,23 @@ class WorkerPool {
   };
 
   void work();
+  // Watches the queue for a short while before a worker goes to sleep: a
+  // task that arrives meanwhile needs no wake-up, which costs more than the
+  // task itself for the short operations this pool runs.
+  bool spin_for_work() const noexcept;
   void stop_and_join() noexcept;
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::unique_ptr<Task> head_;
   Task* tail_ = nullptr;
-  bool stopping_ = false;
+  // Tasks in the queue, readable without the lock (by spinning workers).
+  std::atomic<size_t> queued_{0};
+  // Workers between two tasks that are still watching the queue; they leave
+  // that state under the lock, so spawn() can count on them.
+  std::atomic<size_t> searching_{0};
+  size_t sleeping_ = 0;  // workers waiting on wake_
+  std::atomic<bool> stopping_{false};
   bool detached_ = false;
   std::vector<std::thread> workers_;
 };

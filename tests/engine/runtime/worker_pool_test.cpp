@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -73,6 +74,31 @@ TEST(WorkerPool, RunsAsManyTasksAtOnceAsItHasWorkers) {
     });
   }
   EXPECT_TRUE(finished.wait());
+}
+
+// Idle workers watch the queue for a while, then sleep. A task queued while
+// one worker is stuck in a long task and the others sleep must wake one of
+// them, not wait for the busy one.
+TEST(WorkerPool, WakesASleepingWorkerWhileAnotherIsBusy) {
+  WorkerPool pool(3);
+  CountDown busy_started(1);
+  std::promise<void> release_busy;
+  std::shared_future<void> busy_may_end = release_busy.get_future().share();
+  pool.spawn([&busy_started, busy_may_end] {
+    busy_started.arrive();
+    busy_may_end.wait();
+  });
+  ASSERT_TRUE(busy_started.wait());
+  // Long enough for the idle workers to stop watching and go to sleep.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  for (int round = 0; round < 3; ++round) {
+    CountDown ran(1);
+    pool.spawn([&ran] { ran.arrive(); });
+    EXPECT_TRUE(ran.wait()) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  release_busy.set_value();
 }
 
 TEST(WorkerPool, AThrowingTaskDoesNotTakeItsWorkerDown) {
