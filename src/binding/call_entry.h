@@ -21,6 +21,7 @@
 #include <utility>
 #include <variant>
 
+#include "binding/deferred_releases.h"
 #include "binding/error.h"
 #include "binding/js_conversion.h"
 #include "binding/js_error.h"
@@ -48,6 +49,8 @@ template <class R>
 struct Settlement {
   std::optional<Result<R>> outcome;
   napi_threadsafe_function function = nullptr;
+  // The caller Buffers that the operation has let go of.
+  DeferredReleases releases;
 };
 
 // The sink of an operation task: puts the outcome into the settlement
@@ -64,6 +67,9 @@ class CallSettler {
     message_->function = gate->function();
     gate_ = std::move(gate);
   }
+
+  // Where the operation's Buffer releases are collected while it runs.
+  DeferredReleases& releases() noexcept { return message_->releases; }
 
   // On the worker. An abnormal end of the body becomes a GenericFailure
   // error with the end's fixed text.
@@ -83,6 +89,7 @@ class CallSettler {
   static void settle(napi_env env, napi_value, void* context, void* data) {
     std::unique_ptr<Message> message(static_cast<Message*>(data));
     if (env == nullptr || message == nullptr) return;
+    message->releases.release_all(env);
     Result<napi_value> converted = convert(env, std::move(*message->outcome));
     settle_promise(env, static_cast<napi_deferred>(context), message->function,
                    std::move(converted));
@@ -145,11 +152,16 @@ napi_value start_call(napi_env env, napi_callback_info info) {
   }
   // Everything that allocates happens before the promise exists, so that a
   // call either throws or returns a promise that will be settled.
-  auto body = [arguments = std::move(arguments).value()]() mutable {
+  Settler settler;
+  // The operation takes its arguments by value and drops them before it
+  // returns, so every Buffer it borrowed is released inside this scope.
+  auto body = [arguments = std::move(arguments).value(), releases = &settler.releases(),
+               env]() mutable {
+    DeferredReleases::Scope collecting(*releases, env);
     return std::apply(Operation, std::move(arguments));
   };
   auto task =
-      std::make_unique<runtime::SettlingTask<decltype(body), Settler>>(std::move(body), Settler());
+      std::make_unique<runtime::SettlingTask<decltype(body), Settler>>(std::move(body), std::move(settler));
   auto call = PendingCall::open(env, &Settler::settle);
   if (!call) {
     throw_error(env, std::move(call).error());

@@ -1,5 +1,7 @@
 #include "binding/release_channel.h"
 
+#include "binding/deferred_releases.h"
+
 #include <mutex>
 #include <optional>
 
@@ -121,6 +123,8 @@ void release_buffer_reference(ReleaseChannel* channel, napi_env env, napi_ref re
   if (reference == nullptr) return;
   if (channel != nullptr && channel->closed()) return;
   if (!is_javascript_thread()) {
+    // Inside an operation the reference goes back with the call's settlement.
+    if (DeferredReleases::collect(env, reference)) return;
     if (channel != nullptr) channel->post(reference);
     return;
   }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -49,6 +51,10 @@ Result<void> write_all(int fd, std::span<const uint8_t> src, const uint64_t* off
   return {};
 }
 
+// Small headers are read through this window; reads at least this long go
+// straight to the destination.
+constexpr size_t kReadAhead = 16 * 1024;
+
 }  // namespace
 
 Result<FileStream> FileStream::open(std::string_view path, bool writable) {
@@ -62,8 +68,15 @@ Result<FileStream> FileStream::open_read(std::string_view path) { return open(pa
 Result<FileStream> FileStream::open_read_write(std::string_view path) { return open(path, true); }
 
 FileStream::FileStream(FileStream&& other) noexcept
-    : fd_(other.fd_), writable_(other.writable_), position_(other.position_) {
+    : fd_(other.fd_),
+      writable_(other.writable_),
+      position_(other.position_),
+      known_size_(other.known_size_),
+      window_(std::move(other.window_)),
+      window_start_(other.window_start_),
+      window_length_(other.window_length_) {
   other.fd_ = -1;
+  other.window_length_ = 0;
 }
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept {
@@ -72,7 +85,12 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept {
     fd_ = other.fd_;
     writable_ = other.writable_;
     position_ = other.position_;
+    known_size_ = other.known_size_;
+    window_ = std::move(other.window_);
+    window_start_ = other.window_start_;
+    window_length_ = other.window_length_;
     other.fd_ = -1;
+    other.window_length_ = 0;
   }
   return *this;
 }
@@ -82,6 +100,16 @@ FileStream::~FileStream() { close_fd(fd_); }
 Result<size_t> FileStream::read(std::span<uint8_t> dst) {
   if (dst.empty()) return size_t{0};
   if (position_ > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return size_t{0};
+  if (!writable_ && dst.size() < kReadAhead) {
+    size_t copied = 0;
+    auto served = read_through_window(dst, copied);
+    if (!served) return unexpected(std::move(served).error());
+    if (*served) return copied;
+  }
+  return read_direct(dst);
+}
+
+Result<size_t> FileStream::read_direct(std::span<uint8_t> dst) {
   for (;;) {
     const ssize_t n = ::pread(fd_, dst.data(), dst.size(), static_cast<off_t>(position_));
     if (n >= 0) {
@@ -92,15 +120,46 @@ Result<size_t> FileStream::read(std::span<uint8_t> dst) {
   }
 }
 
+Result<bool> FileStream::read_through_window(std::span<uint8_t> dst, size_t& copied) {
+  const bool inside =
+      position_ >= window_start_ && position_ < window_start_ + window_length_;
+  if (!inside) {
+    auto total = size();
+    if (!total) return unexpected(std::move(total).error());
+    if (position_ >= *total) return false;  // at or past the end: nothing to cache
+    // A read near the end usually goes on backwards (trailing tags are found
+    // from the end), so the window then ends at the end of the file.
+    uint64_t start = position_;
+    if (*total - position_ < kReadAhead) start = *total > kReadAhead ? *total - kReadAhead : 0;
+    if (window_.empty()) window_.resize(kReadAhead);
+    const uint64_t saved = position_;
+    position_ = start;
+    auto filled = read_direct(window_);
+    position_ = saved;
+    if (!filled) return unexpected(std::move(filled).error());
+    window_start_ = start;
+    window_length_ = *filled;
+    if (position_ < window_start_ || position_ >= window_start_ + window_length_) return false;
+  }
+  const size_t offset = static_cast<size_t>(position_ - window_start_);
+  copied = std::min(dst.size(), window_length_ - offset);
+  std::memcpy(dst.data(), window_.data() + offset, copied);
+  position_ += copied;
+  return true;
+}
+
 Result<void> FileStream::seek(uint64_t position) {
   position_ = position;
   return {};
 }
 
 Result<uint64_t> FileStream::size() {
+  if (known_size_) return *known_size_;
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return unexpected(Error::os(errno));
-  return static_cast<uint64_t>(info.st_size);
+  const auto length = static_cast<uint64_t>(info.st_size);
+  if (!writable_) known_size_ = length;
+  return length;
 }
 
 Result<void> FileStream::write(std::span<const uint8_t> src) {

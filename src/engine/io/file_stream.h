@@ -1,7 +1,14 @@
 // A ByteStream over an open file descriptor. Reads use pread at a position the
 // stream keeps itself, so a read costs one system call and no seek.
+//
+// A stream opened for reading only also keeps a small read-ahead window and
+// the file's size: parsers read many small headers (a probe, a tag header,
+// chunk headers, the trailing tags), and each would otherwise cost a system
+// call. Large reads bypass the window. The file is not expected to change
+// while it is read.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,9 +40,18 @@ class FileStream final : public ByteStream {
   FileStream(int fd, bool writable) : fd_(fd), writable_(writable) {}
   static Result<FileStream> open(std::string_view path, bool writable);
 
+  // Serves `dst` from the read-ahead window, refilling it first when the
+  // position lies outside; false when the read is better made directly.
+  Result<bool> read_through_window(std::span<uint8_t> dst, size_t& copied);
+  Result<size_t> read_direct(std::span<uint8_t> dst);
+
   int fd_ = -1;
   bool writable_ = false;
   uint64_t position_ = 0;
+  std::optional<uint64_t> known_size_;  // read-only streams only
+  std::vector<uint8_t> window_;         // read-only streams only
+  uint64_t window_start_ = 0;
+  size_t window_length_ = 0;
 };
 
 // Reads a whole file: opens it read-only, reserves its reported size, reads
