@@ -6,29 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
-
-// The own keys of a record, nested, in order: the read record lists its
-// present fields in declared order.
-function keyOrder(value) {
-  if (Buffer.isBuffer(value) || value === null || typeof value !== 'object') return null;
-  if (Array.isArray(value)) return value.map(keyOrder);
-  return Object.keys(value).map((key) => [key, keyOrder(value[key])]);
-}
-
-function assertRecord(actual, expected) {
-  assert.deepStrictEqual(actual, expected);
-  assert.deepStrictEqual(keyOrder(actual), keyOrder(expected));
-}
-
-async function readBoth(relative) {
-  const bytes = fixtureBytes(relative);
-  const before = Buffer.from(bytes);
-  const fromFile = await addon.readTags(fixture(relative));
-  const fromBuffer = await addon.readTagsFromBuffer(bytes);
-  assert.deepStrictEqual(bytes, before, 'readTagsFromBuffer changed its argument');
-  assertRecord(fromBuffer, fromFile);
-  return fromFile;
-}
+const { assertRecord, readBoth } = require('./support/records.js');
 
 // covr pictures: always of type Other, the MIME type from the data atom's
 // type code, no description.

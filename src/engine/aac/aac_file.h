@@ -10,11 +10,7 @@
 namespace tagsmith::engine {
 
 // A read ADTS file with the layout a writer needs.
-struct AacScan {
-  ReadResult result;
-  FrameStreamLayout layout;
-  AdtsHeader first_frame;
-};
+using AacScan = FrameStreamScan<AdtsHeader>;
 
 // Reads the leading ID3v2 tag, finds the first ADTS header within the junk
 // limit behind it, and reads a trailing ID3v1 tag (AAC files carry no APE

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "engine/id3v2/id3v2_header.h"
@@ -19,6 +20,8 @@
 #include "engine/io/stream_read.h"
 #include "engine/native_tag.h"
 #include "engine/read_options.h"
+#include "engine/read_result.h"
+#include "engine/trailing/trailing_tags.h"
 
 namespace tagsmith::engine {
 
@@ -57,6 +60,60 @@ Result<std::optional<FoundFrame<Header>>> find_frame_header(ByteStream& stream, 
     }
   }
   return std::optional<FoundFrame<Header>>{};
+}
+
+// A read frame stream with the layout a writer needs.
+template <class Header>
+struct FrameStreamScan {
+  ReadResult result;
+  FrameStreamLayout layout;
+  Header first_frame;
+};
+
+// How one kind of frame stream is read: its file type, how its frame header
+// is recognised, and which tags may follow its frames.
+template <class Header, class Parse>
+struct FrameStreamKind {
+  FileType file_type;
+  Parse parse_header;
+  std::string_view missing_frame;  // the error text when no frame is found
+  TrailingScan trailing;
+};
+
+// Reads the leading ID3v2 tags, finds the first frame header within the junk
+// limit behind them, and reads the trailing tags. The frames themselves are
+// not read.
+template <class Header, class Parse>
+Result<FrameStreamScan<Header>> scan_frame_stream(ByteStream& stream, const ReadOptions& options,
+                                                  const FrameStreamKind<Header, Parse>& kind) {
+  auto leading = read_leading_id3v2(stream, 0, options);
+  if (!leading) return unexpected(std::move(leading).error());
+
+  auto frame = find_frame_header<Header>(stream, leading->end, options.max_junk_bytes,
+                                         Header::kSize, kind.parse_header);
+  if (!frame) return unexpected(std::move(frame).error());
+  if (!*frame) return unexpected(Error::bad_data(kind.file_type, kind.missing_frame));
+  const uint64_t first_frame = (*frame)->offset;
+
+  FrameStreamScan<Header> scan;
+  scan.result.file_type = kind.file_type;
+  scan.first_frame = (*frame)->header;
+  scan.layout.leading_tags_end = leading->end;
+  scan.layout.first_frame = first_frame;
+  if (leading->tag) scan.result.tags.push_back(std::move(leading->tag));
+
+  if (options.read_tags) {
+    auto trailing = read_trailing_tags(stream, first_frame, options, kind.trailing);
+    if (!trailing) return unexpected(std::move(trailing).error());
+    scan.layout.audio_end = trailing->audio_end;
+    if (trailing->ape) scan.result.tags.push_back(std::move(trailing->ape));
+    if (trailing->id3v1) scan.result.tags.push_back(std::move(trailing->id3v1));
+  } else {
+    auto size = stream.size();
+    if (!size) return unexpected(std::move(size).error());
+    scan.layout.audio_end = *size;
+  }
+  return scan;
 }
 
 }  // namespace tagsmith::engine

@@ -10,11 +10,7 @@
 namespace tagsmith::engine {
 
 // A read MPEG audio file with the layout a writer needs.
-struct MpegScan {
-  ReadResult result;
-  FrameStreamLayout layout;
-  MpegFrameHeader first_frame;
-};
+using MpegScan = FrameStreamScan<MpegFrameHeader>;
 
 // Reads the leading ID3v2 tag, finds the first frame header within the junk
 // limit behind it, and reads the trailing APE and ID3v1 tags. The frames
