@@ -7,7 +7,8 @@
 
 namespace tagsmith::engine {
 
-// Continues a checksum over more bytes; start with 0.
+// Continues a checksum over more bytes; start with 0. Longer inputs go to the
+// fastest implementation this processor runs (ogg_crc_kernels.h).
 uint32_t ogg_crc_update(uint32_t crc, std::span<const uint8_t> bytes) noexcept;
 
 inline uint32_t ogg_crc(std::span<const uint8_t> bytes) noexcept {

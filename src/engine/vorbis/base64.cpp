@@ -2,34 +2,72 @@
 
 #include <array>
 
+#include "engine/vorbis/base64_decoders.h"
+
 namespace tagsmith::engine {
 namespace {
 
-// Invalid characters set bits above the 24 bits that a group of four fills.
-constexpr uint32_t kInvalid = 0xFF000000u;
+using DigitsDecoder = bool (*)(std::string_view, std::span<uint8_t>) noexcept;
 
-using Table = std::array<uint32_t, 256>;
-
-// The value of each character, shifted to its place in a group of four.
-constexpr Table make_table(unsigned shift) {
-  Table table{};
-  table.fill(kInvalid);
-  constexpr std::string_view alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (size_t i = 0; i < alphabet.size(); ++i) {
-    table[static_cast<unsigned char>(alphabet[i])] = static_cast<uint32_t>(i) << shift;
+DigitsDecoder function_of(Base64Decoder decoder) noexcept {
+  switch (decoder) {
+#if defined(__x86_64__)
+    case Base64Decoder::Ssse3:
+      return decode_base64_digits_ssse3;
+    case Base64Decoder::Avx2:
+      return decode_base64_digits_avx2;
+#endif
+#if defined(__aarch64__)
+    case Base64Decoder::Neon:
+      return decode_base64_digits_neon;
+#endif
+    default:
+      return decode_base64_digits_scalar;
   }
-  return table;
 }
 
-constexpr Table kFirst = make_table(18);
-constexpr Table kSecond = make_table(12);
-constexpr Table kThird = make_table(6);
-constexpr Table kFourth = make_table(0);
+struct DecoderList {
+  std::array<Base64Decoder, 4> decoders{Base64Decoder::Scalar};
+  size_t count = 1;
+
+  void add(Base64Decoder decoder) noexcept { decoders[count++] = decoder; }
+};
+
+DecoderList detect_decoders() noexcept {
+  DecoderList list;
+#if defined(__x86_64__)
+  if (base64_ssse3_supported()) list.add(Base64Decoder::Ssse3);
+  if (base64_avx2_supported()) list.add(Base64Decoder::Avx2);
+#endif
+#if defined(__aarch64__)
+  list.add(Base64Decoder::Neon);  // Advanced SIMD is part of the base architecture
+#endif
+  return list;
+}
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
+std::span<const Base64Decoder> available_base64_decoders() noexcept {
+  static const DecoderList list = detect_decoders();
+  return std::span(list.decoders).first(list.count);
+}
+
+std::string_view base64_decoder_name(Base64Decoder decoder) noexcept {
+  switch (decoder) {
+    case Base64Decoder::Scalar:
+      return "scalar";
+    case Base64Decoder::Ssse3:
+      return "ssse3";
+    case Base64Decoder::Avx2:
+      return "avx2";
+    case Base64Decoder::Neon:
+      return "neon";
+  }
+  return "unknown";
+}
+
+std::optional<std::vector<uint8_t>> decode_base64_with(Base64Decoder decoder,
+                                                       std::string_view text) {
   size_t padding = 0;
   while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
     ++padding;
@@ -38,28 +76,15 @@ std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
   if (digits.size() % 4 == 1) return std::nullopt;
   if (padding > 0 && text.size() % 4 != 0) return std::nullopt;
 
-  const size_t groups = digits.size() / 4;
   const size_t tail = digits.size() % 4;  // 0, 2 or 3 characters: 0, 1 or 2 bytes
-  std::vector<uint8_t> out(groups * 3 + (tail == 0 ? 0 : tail - 1));
-  const auto* in = reinterpret_cast<const unsigned char*>(digits.data());
-  uint8_t* next = out.data();
-  uint32_t invalid = 0;
-  for (size_t i = 0; i < groups; ++i, in += 4, next += 3) {
-    const uint32_t group = kFirst[in[0]] | kSecond[in[1]] | kThird[in[2]] | kFourth[in[3]];
-    invalid |= group;
-    next[0] = static_cast<uint8_t>(group >> 16);
-    next[1] = static_cast<uint8_t>(group >> 8);
-    next[2] = static_cast<uint8_t>(group);
-  }
-  if (tail >= 2) {
-    const uint32_t group = kFirst[in[0]] | kSecond[in[1]] | (tail == 3 ? kThird[in[2]] : 0);
-    invalid |= group;
-    next[0] = static_cast<uint8_t>(group >> 16);
-    if (tail == 3) next[1] = static_cast<uint8_t>(group >> 8);
-  }
-  // Checked once at the end: bad text is rare, and decoding on is harmless.
-  if (invalid & kInvalid) return std::nullopt;
+  std::vector<uint8_t> out(digits.size() / 4 * 3 + (tail == 0 ? 0 : tail - 1));
+  if (!function_of(decoder)(digits, out)) return std::nullopt;
   return out;
+}
+
+std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
+  static const Base64Decoder fastest = available_base64_decoders().back();
+  return decode_base64_with(fastest, text);
 }
 
 }  // namespace tagsmith::engine

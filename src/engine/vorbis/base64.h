@@ -11,6 +11,8 @@ namespace tagsmith::engine {
 // Decodes standard base64 in one pass. Padding with "=" is optional, but when
 // present it must complete the last group of four; any other character,
 // misplaced padding or a dangling single character makes the text undecodable.
+// The characters are decoded by the fastest implementation this processor
+// runs (base64_decoders.h), all of which give the same result.
 std::optional<std::vector<uint8_t>> decode_base64(std::string_view text);
 
 }  // namespace tagsmith::engine
