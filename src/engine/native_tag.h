@@ -17,6 +17,9 @@ class NativeTag {
   virtual TagFormat format() const noexcept = 0;
   // Items and pictures in tag order.
   virtual GenericTag to_generic() const = 0;
+  // The same view from a tag that is no longer needed: a format whose model
+  // owns its pictures whole moves them into the view instead of copying.
+  virtual GenericTag into_generic() && { return to_generic(); }
 };
 
 }  // namespace tagsmith::engine

@@ -21,6 +21,14 @@ struct ReadResult {
     }
     return nullptr;
   }
+
+  // Takes the tag of this format out of the result, if the file has one.
+  std::unique_ptr<NativeTag> take(TagFormat format) noexcept {
+    for (auto& tag : tags) {
+      if (tag && tag->format() == format) return std::move(tag);
+    }
+    return nullptr;
+  }
 };
 
 }  // namespace tagsmith::engine

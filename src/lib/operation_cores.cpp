@@ -36,9 +36,10 @@ binding::Error failure(std::string_view prefix, const engine::Error& cause) {
 binding::Result<AudioTags> read_audio_tags(engine::ByteStream& source) {
   auto result = probe_and_read(source);
   if (!result) return unexpected(std::move(result).error());
-  const engine::NativeTag* primary = result->find(engine::primary_tag_format(result->file_type));
-  if (primary == nullptr) return AudioTags{};
-  return audio_tags_from_tag(primary->to_generic());
+  std::unique_ptr<engine::NativeTag> primary =
+      result->take(engine::primary_tag_format(result->file_type));
+  if (!primary) return AudioTags{};
+  return audio_tags_from_tag(std::move(*primary).into_generic());
 }
 
 binding::Result<AudioTags> read_tags_from_bytes(Bytes bytes) {

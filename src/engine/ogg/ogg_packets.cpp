@@ -1,6 +1,23 @@
 #include "engine/ogg/ogg_packets.h"
 
 namespace tagsmith::engine {
+namespace {
+
+// A comment packet holding a picture is large, and fresh memory of that size
+// costs more to fault in than the packet costs to read; so each thread keeps
+// its packet buffer from one read to the next, up to this capacity.
+constexpr size_t kKeptPacketCapacity = size_t{1} << 20;
+
+std::vector<uint8_t>& packet_buffer() {
+  thread_local std::vector<uint8_t> buffer;
+  if (buffer.capacity() > kKeptPacketCapacity) std::vector<uint8_t>().swap(buffer);
+  return buffer;
+}
+
+}  // namespace
+
+OggPacketReader::OggPacketReader(ByteStream& stream, uint64_t start, FileType type)
+    : pages_(stream, start, type), type_(type), packet_(packet_buffer()) {}
 
 Result<void> OggPacketReader::load_next_page(bool inside_packet) {
   auto page = pages_.next(serial_);
@@ -31,8 +48,9 @@ Result<void> OggPacketReader::load_next_page(bool inside_packet) {
   return {};
 }
 
-Result<std::vector<uint8_t>> OggPacketReader::next_packet() {
-  std::vector<uint8_t> packet;
+Result<std::span<const uint8_t>> OggPacketReader::next_packet() {
+  std::vector<uint8_t>& packet = packet_;
+  packet.clear();
   bool inside_packet = false;
   while (true) {
     if (next_segment_ == page_.segments.size()) {
@@ -55,7 +73,7 @@ Result<std::vector<uint8_t>> OggPacketReader::next_packet() {
     packet.insert(packet.end(), piece.begin(), piece.end());
     body_used_ += length;
     inside_packet = true;
-    if (ends) return packet;
+    if (ends) return std::span<const uint8_t>(packet);
   }
 }
 

@@ -39,12 +39,27 @@ Result<std::span<const uint8_t>> parse_picture_fields(std::span<const uint8_t> b
 
 }  // namespace
 
-Picture FlacPicture::to_picture() const {
+namespace {
+
+Picture picture_without_data(const FlacPicture& stored) {
   Picture picture;
-  picture.type_code = type_code;
-  if (!mime.empty()) picture.mime = MimeType::parse(mime);
-  if (!description.empty()) picture.description = sanitize_utf8(description);
+  picture.type_code = stored.type_code;
+  if (!stored.mime.empty()) picture.mime = MimeType::parse(stored.mime);
+  if (!stored.description.empty()) picture.description = sanitize_utf8(stored.description);
+  return picture;
+}
+
+}  // namespace
+
+Picture FlacPicture::to_picture() const {
+  Picture picture = picture_without_data(*this);
   picture.data = data;
+  return picture;
+}
+
+Picture FlacPicture::into_picture() && {
+  Picture picture = picture_without_data(*this);
+  picture.data = std::move(data);
   return picture;
 }
 

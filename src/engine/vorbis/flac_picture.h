@@ -24,6 +24,8 @@ struct FlacPicture {
 
   // The generic picture: an empty MIME type or description is absent.
   Picture to_picture() const;
+  // The same, moving the bytes out of this picture.
+  Picture into_picture() &&;
   bool operator==(const FlacPicture&) const = default;
 };
 

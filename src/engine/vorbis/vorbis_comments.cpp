@@ -4,15 +4,20 @@
 #include "engine/vorbis/vorbis_keys.h"
 
 namespace tagsmith::engine {
+namespace {
 
-GenericTag VorbisComments::to_generic() const {
+// Text fields become items through the key table, in field order; the
+// pictures of the fields come in field order, then the block pictures, each
+// made by `picture_of` (which copies or moves the bytes).
+template <class Fields, class Pictures, class PictureOf>
+GenericTag build_generic(Fields& fields, Pictures& block_pictures, PictureOf picture_of) {
   GenericTag tag;
   tag.format = TagFormat::VorbisComments;
-  tag.items.reserve(fields_.size());
+  tag.items.reserve(fields.size());
   const KeyTable& keys = vorbis_key_table();
-  for (const CommentField& field : fields_) {
+  for (auto& field : fields) {
     if (field.picture) {
-      tag.pictures.push_back(field.picture->to_picture());
+      tag.pictures.push_back(picture_of(*field.picture));
       continue;
     }
     if (is_picture_field_name(field.name)) continue;
@@ -22,8 +27,20 @@ GenericTag VorbisComments::to_generic() const {
       tag.items.push_back(unknown_text_item(sanitize_utf8(field.name), sanitize_utf8(field.value)));
     }
   }
-  for (const FlacPicture& picture : block_pictures_) tag.pictures.push_back(picture.to_picture());
+  for (auto& picture : block_pictures) tag.pictures.push_back(picture_of(picture));
   return tag;
+}
+
+}  // namespace
+
+GenericTag VorbisComments::to_generic() const {
+  return build_generic(fields_, block_pictures_,
+                       [](const FlacPicture& picture) { return picture.to_picture(); });
+}
+
+GenericTag VorbisComments::into_generic() && {
+  return build_generic(fields_, block_pictures_,
+                       [](FlacPicture& picture) { return std::move(picture).into_picture(); });
 }
 
 }  // namespace tagsmith::engine

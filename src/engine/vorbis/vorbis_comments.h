@@ -34,6 +34,7 @@ class VorbisComments final : public NativeTag {
   // Text fields become items through the key table, in field order; the
   // pictures of the fields come in field order, then the block pictures.
   GenericTag to_generic() const override;
+  GenericTag into_generic() && override;
 
   const std::string& vendor() const noexcept { return vendor_; }
   const std::vector<CommentField>& fields() const noexcept { return fields_; }

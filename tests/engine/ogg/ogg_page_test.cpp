@@ -139,7 +139,7 @@ TEST(OggPacketReader, ReassemblesPacketsOfEverySizeAcrossPagesAndSegments) {
       for (size_t i = 0; i < packets.size(); ++i) {
         auto packet = reader.next_packet();
         ASSERT_TRUE(packet) << per_page << " " << i << ": " << packet.error().text();
-        EXPECT_EQ(*packet, packets[i]) << per_page << " " << i;
+        EXPECT_EQ(Bytes(packet->begin(), packet->end()), packets[i]) << per_page << " " << i;
       }
       EXPECT_FALSE(reader.next_packet());
     }
@@ -164,7 +164,7 @@ TEST(OggPacketReader, FollowsTheFirstStreamOnlyAmongInterleavedStreams) {
   for (const Bytes& expected : mine) {
     auto packet = reader.next_packet();
     ASSERT_TRUE(packet) << packet.error().text();
-    EXPECT_EQ(*packet, expected);
+    EXPECT_EQ(Bytes(packet->begin(), packet->end()), expected);
   }
   EXPECT_EQ(reader.serial(), 0x1111u);
 }
@@ -214,7 +214,7 @@ TEST(OggPacketReader, TheTailOfAPacketBegunBeforeTheFirstPageIsPassedOver) {
   OggPacketReader reader(stream, 0, FileType::Opus);
   auto packet = reader.next_packet();
   ASSERT_TRUE(packet) << packet.error().text();
-  EXPECT_EQ(*packet, bytes_of("abc"));
+  EXPECT_EQ(Bytes(packet->begin(), packet->end()), bytes_of("abc"));
 }
 
 }  // namespace
