@@ -2,13 +2,25 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tagsmith::runtime {
 namespace {
 
-// How long an idle worker watches the queue before it sleeps.
-constexpr auto kSpinTime = std::chrono::microseconds(100);
+using Clock = std::chrono::steady_clock;
+
+// How long an idle worker watches the queue before it sleeps adapts to how
+// long it has been waiting for its next task: a steady stream of calls is
+// caught without a wake-up, while sporadic calls cost only a short spin.
+constexpr auto kShortestSpin = std::chrono::microseconds(100);
+constexpr auto kLongestSpin = std::chrono::microseconds(2000);
+
+// The next spin: twice the wait just seen, when a spin can cover that wait.
+Clock::duration next_spin(Clock::duration waited) noexcept {
+  if (waited > kLongestSpin) return kShortestSpin;
+  return std::clamp<Clock::duration>(2 * waited, kShortestSpin, kLongestSpin);
+}
 
 inline void relax_processor() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -100,22 +112,24 @@ void WorkerPool::shutdown_now() noexcept {
   }
 }
 
-bool WorkerPool::spin_for_work() const noexcept {
-  const auto deadline = std::chrono::steady_clock::now() + kSpinTime;
+bool WorkerPool::spin_for_work(std::chrono::steady_clock::duration budget) const noexcept {
+  const auto deadline = Clock::now() + budget;
   for (unsigned round = 0;; ++round) {
     if (queued_.load(std::memory_order_seq_cst) > 0 ||
         stopping_.load(std::memory_order_relaxed)) {
       return true;
     }
     relax_processor();
-    if (round % 64 == 63 && std::chrono::steady_clock::now() >= deadline) return false;
+    if (round % 64 == 63 && Clock::now() >= deadline) return false;
   }
 }
 
 void WorkerPool::work() {
+  Clock::duration spin = kShortestSpin;
   for (;;) {
+    const auto idle_since = Clock::now();
     searching_.fetch_add(1, std::memory_order_seq_cst);
-    spin_for_work();
+    spin_for_work(spin);
     std::unique_ptr<Task> task;
     {
       std::unique_lock lock(mutex_);
@@ -125,6 +139,7 @@ void WorkerPool::work() {
         wake_.wait(lock, [this] { return stopping_ || head_ != nullptr; });
         --sleeping_;
       }
+      spin = next_spin(Clock::now() - idle_since);
       if (stopping_) return;
       task = std::move(head_);
       head_ = std::move(task->next_);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -82,7 +83,7 @@ class WorkerPool {
   // Watches the queue for a short while before a worker goes to sleep: a
   // task that arrives meanwhile needs no wake-up, which costs more than the
   // task itself for the short operations this pool runs.
-  bool spin_for_work() const noexcept;
+  bool spin_for_work(std::chrono::steady_clock::duration budget) const noexcept;
   void stop_and_join() noexcept;
 
   std::mutex mutex_;
