@@ -28,12 +28,12 @@ for (const [relative, typeName] of cases) {
     const bytes = fixtureBytes(relative);
     const before = Buffer.from(bytes);
     const calls = [
-      [addon.writeTagsToBuffer(bytes, { title: 'x' }), WRITE + unsupported],
-      [addon.clearTagsToBuffer(bytes), CLEAR + unsupported],
-      [addon.writeCoverImageToBuffer(bytes, picture), COVER + WRITE + unsupported],
+      [() => addon.writeTagsToBuffer(bytes, { title: 'x' }), WRITE + unsupported],
+      [() => addon.clearTagsToBuffer(bytes), CLEAR + unsupported],
+      [() => addon.writeCoverImageToBuffer(bytes, picture), COVER + WRITE + unsupported],
     ];
     for (const [call, message] of calls) {
-      await assert.rejects(call, { code: 'GenericFailure', message });
+      await assert.rejects(call(), { code: 'GenericFailure', message });
     }
     assert.deepStrictEqual(bytes, before);
   });
@@ -45,12 +45,12 @@ for (const [relative, typeName] of cases) {
     fs.copyFileSync(fixture(relative), file);
     const before = fs.readFileSync(file);
     const calls = [
-      [addon.writeTags(file, { title: 'x' }), WRITE + unsupported],
-      [addon.clearTags(file), CLEAR + unsupported],
-      [addon.writeCoverImageToFile(file, picture), COVER + WRITE + unsupported],
+      [() => addon.writeTags(file, { title: 'x' }), WRITE + unsupported],
+      [() => addon.clearTags(file), CLEAR + unsupported],
+      [() => addon.writeCoverImageToFile(file, picture), COVER + WRITE + unsupported],
     ];
     for (const [call, message] of calls) {
-      await assert.rejects(call, { code: 'GenericFailure', message });
+      await assert.rejects(call(), { code: 'GenericFailure', message });
     }
     assert.deepStrictEqual(fs.readFileSync(file), before);
   });
