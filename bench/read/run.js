@@ -7,6 +7,7 @@
 // measured in the same run.
 //
 //   node bench/read/run.js [--runs 5] [--seconds 1] [--formats mp3,flac,ogg,opus,m4a]
+//                          [--env NAME=VALUE]   (set for every measured process)
 //
 // Needs: bench/read/make_corpus.sh run once, `npm install` in bench/read,
 // libtag1-dev, python3-mutagen, and the add-on built (npm run build).
@@ -28,6 +29,12 @@ const runs = Number(option('runs', 5));
 const seconds = Number(option('seconds', 1));
 const formats = option('formats', 'mp3,flac,ogg,opus,m4a').split(',');
 const processors = os.availableParallelism?.() ?? os.cpus().length;
+const extraEnv = Object.fromEntries(
+  process.argv
+    .map((arg, i) => (arg === '--env' ? process.argv[i + 1] : null))
+    .filter(Boolean)
+    .map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)]),
+);
 
 function buildDrivers() {
   fs.mkdirSync(out, { recursive: true });
@@ -62,7 +69,11 @@ function measure(contender, files) {
     ? [...contender.cmd.slice(1), String(seconds), ...files]
     : [path.join(here, 'node_reader.js'), ...contender.node.map(String), String(seconds), ...files];
   const command = contender.cmd ? contender.cmd[0] : process.execPath;
-  const text = execFileSync(command, args, { cwd: here, maxBuffer: 1 << 20 }).toString();
+  const text = execFileSync(command, args, {
+    cwd: here,
+    maxBuffer: 1 << 20,
+    env: { ...process.env, ...extraEnv },
+  }).toString();
   return JSON.parse(text.trim().split('\n').pop());
 }
 
@@ -73,7 +84,9 @@ function median(values) {
 
 function main() {
   buildDrivers();
-  console.log(`${processors} processors available; ${runs} runs of ${seconds} s each.\n`);
+  const envText = Object.entries(extraEnv).map(([k, v]) => `${k}=${v}`).join(' ');
+  console.log(`${processors} processors available; ${runs} runs of ${seconds} s each` +
+              `${envText ? `; environment: ${envText}` : ''}.\n`);
   for (const format of formats) {
     const dir = path.join(corpus, format);
     const files = fs.readdirSync(dir).sort().map((f) => path.join(dir, f));
