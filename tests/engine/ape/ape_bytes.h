@@ -50,7 +50,7 @@ inline Bytes ape_item(std::string_view key, std::string_view value, uint32_t fla
   return out;
 }
 
-struct ApeTagSpec {
+struct ApeTagLayout {
   uint32_t version = 2000;
   bool header = true;
   std::vector<Bytes> items = {};
@@ -71,16 +71,16 @@ inline Bytes ape_block(uint32_t version, uint32_t size, uint32_t count, uint32_t
 }
 
 // The whole tag: header (if asked for), items, footer.
-inline Bytes ape_tag(const ApeTagSpec& spec) {
+inline Bytes ape_tag(const ApeTagLayout& layout) {
   Bytes items;
-  for (const Bytes& item : spec.items) append(items, item);
-  const uint32_t size = spec.size.value_or(static_cast<uint32_t>(items.size() + 32));
-  const uint32_t count = spec.item_count.value_or(static_cast<uint32_t>(spec.items.size()));
-  const uint32_t flags = spec.extra_flags | (spec.header ? 1u << 31 : 0);
+  for (const Bytes& item : layout.items) append(items, item);
+  const uint32_t size = layout.size.value_or(static_cast<uint32_t>(items.size() + 32));
+  const uint32_t count = layout.item_count.value_or(static_cast<uint32_t>(layout.items.size()));
+  const uint32_t flags = layout.extra_flags | (layout.header ? 1u << 31 : 0);
   Bytes out;
-  if (spec.header) append(out, ape_block(spec.version, size, count, flags | 1u << 29));
+  if (layout.header) append(out, ape_block(layout.version, size, count, flags | 1u << 29));
   append(out, items);
-  append(out, ape_block(spec.version, size, count, flags));
+  append(out, ape_block(layout.version, size, count, flags));
   return out;
 }
 

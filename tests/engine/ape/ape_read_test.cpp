@@ -16,7 +16,7 @@ namespace {
 using testing::ape_block;
 using testing::ape_item;
 using testing::ape_tag;
-using testing::ApeTagSpec;
+using testing::ApeTagLayout;
 using testing::Bytes;
 
 const Bytes kAudio = testing::bytes_of("not really audio, but 40 bytes of it....");
@@ -48,7 +48,7 @@ std::vector<std::string> keys_of(const ApeTag& tag) {
 TEST(ApeRead, LayoutsGiveTheFirstByteOfTheTag) {
   struct Case {
     const char* name;
-    ApeTagSpec spec;
+    ApeTagLayout layout;
     ApeVersion version;
     bool has_header;
     uint64_t start;
@@ -76,7 +76,7 @@ TEST(ApeRead, LayoutsGiveTheFirstByteOfTheTag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto found = read_at_end(audio_then(ape_tag(c.spec)));
+    auto found = read_at_end(audio_then(ape_tag(c.layout)));
     ASSERT_TRUE(found) << found.error().text();
     ASSERT_TRUE(found->has_value());
     EXPECT_EQ((*found)->start, c.start);
@@ -177,14 +177,14 @@ TEST(ApeRead, ItemFlagsAndTypes) {
   using testing::kLocatorItem;
   using testing::kReadOnlyItem;
   using testing::kReservedItem;
-  const ApeTagSpec spec{.items = {
+  const ApeTagLayout layout{.items = {
                             ape_item("Text", "t"),
                             ape_item("Binary", "b", kBinaryItem),
                             ape_item("Locator", "http://x", kLocatorItem),
                             ape_item("Reserved", "r", kReservedItem),
                             ape_item("Locked", "l", kReadOnlyItem),
                         }};
-  auto found = read_at_end(audio_then(ape_tag(spec)));
+  auto found = read_at_end(audio_then(ape_tag(layout)));
   ASSERT_TRUE(found);
   ASSERT_TRUE(found->has_value());
   const auto& items = ape(**found).items();
@@ -199,9 +199,9 @@ TEST(ApeRead, ItemFlagsAndTypes) {
 }
 
 TEST(ApeRead, Apev1ItemsAreTextWhateverTheirFlags) {
-  const ApeTagSpec spec{
+  const ApeTagLayout layout{
       .version = 1000, .header = false, .items = {ape_item("Title", "t", testing::kBinaryItem)}};
-  auto found = read_at_end(audio_then(ape_tag(spec)));
+  auto found = read_at_end(audio_then(ape_tag(layout)));
   ASSERT_TRUE(found);
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ(ape(**found).items().at(0).type, ApeItemType::Text);
@@ -223,7 +223,7 @@ TEST(ApeRead, DamagedItems) {
 
   struct Case {
     const char* name;
-    ApeTagSpec spec;
+    ApeTagLayout layout;
     std::vector<std::string> best_attempt_keys;
   };
   const Case cases[] = {
@@ -245,7 +245,7 @@ TEST(ApeRead, DamagedItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes bytes = audio_then(ape_tag(c.spec));
+    const Bytes bytes = audio_then(ape_tag(c.layout));
     for (ParsingMode mode : {ParsingMode::BestAttempt, ParsingMode::Relaxed}) {
       auto found = read_at_end(bytes, mode);
       ASSERT_TRUE(found) << found.error().text();
@@ -257,8 +257,8 @@ TEST(ApeRead, DamagedItems) {
 }
 
 TEST(ApeRead, FewerItemsCountedThanStoredReadsOnlyTheCount) {
-  const ApeTagSpec spec{.items = {ape_item("Title", "1"), ape_item("Album", "2")}, .item_count = 1};
-  auto found = read_at_end(audio_then(ape_tag(spec)), ParsingMode::Strict);
+  const ApeTagLayout layout{.items = {ape_item("Title", "1"), ape_item("Album", "2")}, .item_count = 1};
+  auto found = read_at_end(audio_then(ape_tag(layout)), ParsingMode::Strict);
   ASSERT_TRUE(found);
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ(keys_of(ape(**found)), std::vector<std::string>{"Title"});

@@ -15,8 +15,8 @@ namespace {
 using testing::ape_item;
 using testing::ape_tag;
 using testing::Bytes;
-using testing::MacSpec;
-using testing::OldMacSpec;
+using testing::MacLayout;
+using testing::OldMacLayout;
 
 Result<ReadResult> read_bytes(const Bytes& bytes, ReadOptions options = {}) {
   MemoryStream stream(bytes);
@@ -62,7 +62,7 @@ TEST(MacHeader, OldLayouts) {
   using testing::kOldSeekElements;
   struct Case {
     const char* name;
-    OldMacSpec spec;
+    OldMacLayout layout;
     uint32_t blocks_per_frame;
     uint16_t bits_per_sample;
     uint64_t audio_start;
@@ -89,7 +89,7 @@ TEST(MacHeader, OldLayouts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto header = header_of(testing::old_mac_stream(c.spec));
+    auto header = header_of(testing::old_mac_stream(c.layout));
     ASSERT_TRUE(header) << header.error().text();
     EXPECT_EQ(header->blocks_per_frame, c.blocks_per_frame);
     EXPECT_EQ(header->bits_per_sample, c.bits_per_sample);

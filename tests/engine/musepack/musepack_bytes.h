@@ -12,7 +12,7 @@
 
 namespace tagsmith::engine::testing {
 
-struct Sv7Spec {
+struct Sv7Layout {
   uint8_t stream_version = 0x07;
   uint32_t frame_count = 4;
   uint32_t sample_rate_index = 0;
@@ -20,16 +20,16 @@ struct Sv7Spec {
   uint32_t frame_bytes = 64;
 };
 
-inline Bytes sv7_stream(const Sv7Spec& spec) {
+inline Bytes sv7_stream(const Sv7Layout& layout) {
   Bytes out = bytes_of("MP+");
-  out.push_back(spec.stream_version);
-  append_le32(out, spec.frame_count);
-  append_le32(out, (spec.max_band << 24) | (spec.sample_rate_index << 16) | 0x7FFF);
+  out.push_back(layout.stream_version);
+  append_le32(out, layout.frame_count);
+  append_le32(out, (layout.max_band << 24) | (layout.sample_rate_index << 16) | 0x7FFF);
   append_le32(out, 0);           // title gain and peak
   append_le32(out, 0);           // album gain and peak
   append_le32(out, 1u << 31);    // true gapless
   append_le32(out, 115u << 24);  // encoder version
-  out.insert(out.end(), spec.frame_bytes, 0x33);
+  out.insert(out.end(), layout.frame_bytes, 0x33);
   return out;
 }
 
@@ -54,7 +54,7 @@ inline Bytes sv8_packet(std::string_view key, const Bytes& payload, size_t width
   return out;
 }
 
-struct Sv8HeaderSpec {
+struct Sv8HeaderLayout {
   uint8_t stream_version = 8;
   uint64_t sample_count = 8820;
   uint64_t beginning_silence = 0;
@@ -67,18 +67,18 @@ struct Sv8HeaderSpec {
   size_t extra_bytes = 0;                      // zero bytes after the fields
 };
 
-inline Bytes sv8_stream_header(const Sv8HeaderSpec& spec) {
-  Bytes fields{spec.stream_version};
-  append_sv8_size(fields, spec.sample_count, spec.sample_count < 128 ? 1 : 3);
-  append_sv8_size(fields, spec.beginning_silence, 1);
-  fields.push_back(static_cast<uint8_t>((spec.sample_rate_index << 5) | (spec.max_used_bands - 1)));
-  fields.push_back(static_cast<uint8_t>(((spec.channels - 1) << 4) | (spec.mid_side ? 0x08 : 0) |
-                                        spec.block_frames_log4));
-  fields.insert(fields.end(), spec.extra_bytes, 0);
+inline Bytes sv8_stream_header(const Sv8HeaderLayout& layout) {
+  Bytes fields{layout.stream_version};
+  append_sv8_size(fields, layout.sample_count, layout.sample_count < 128 ? 1 : 3);
+  append_sv8_size(fields, layout.beginning_silence, 1);
+  fields.push_back(static_cast<uint8_t>((layout.sample_rate_index << 5) | (layout.max_used_bands - 1)));
+  fields.push_back(static_cast<uint8_t>(((layout.channels - 1) << 4) | (layout.mid_side ? 0x08 : 0) |
+                                        layout.block_frames_log4));
+  fields.insert(fields.end(), layout.extra_bytes, 0);
   const auto crc =
       static_cast<uint32_t>(crc32(0L, fields.data(), static_cast<uInt>(fields.size())));
   Bytes payload;
-  append_be32(payload, spec.crc.value_or(crc));
+  append_be32(payload, layout.crc.value_or(crc));
   append(payload, fields);
   return sv8_packet("SH", payload);
 }

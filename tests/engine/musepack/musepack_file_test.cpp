@@ -148,7 +148,7 @@ TEST(MusepackSv8, RelaxedParsingAcceptsABadStreamHeaderCrc) {
 TEST(MusepackSv7, Headers) {
   struct Case {
     const char* name;
-    testing::Sv7Spec spec;
+    testing::Sv7Layout layout;
     uint32_t sample_rate;
   };
   const Case cases[] = {
@@ -159,12 +159,12 @@ TEST(MusepackSv7, Headers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes bytes = testing::sv7_stream(c.spec);
+    const Bytes bytes = testing::sv7_stream(c.layout);
     MemoryStream stream(bytes);
     auto header = read_sv7_header(stream, 0, bytes.size());
     ASSERT_TRUE(header) << header.error().text();
     EXPECT_EQ(header->sample_rate, c.sample_rate);
-    EXPECT_EQ(header->frame_count, c.spec.frame_count);
+    EXPECT_EQ(header->frame_count, c.layout.frame_count);
   }
 }
 

@@ -14,7 +14,7 @@ using testing::ape_item;
 using testing::ape_tag;
 using testing::Bytes;
 
-struct BlockSpec {
+struct BlockLayout {
   uint32_t block_size = 24 + 64;  // bytes after the first 8
   uint16_t version = 0x410;
   uint32_t total_samples = 8820;
@@ -24,18 +24,18 @@ struct BlockSpec {
   uint32_t payload_bytes = 64;
 };
 
-Bytes block(const BlockSpec& spec) {
+Bytes block(const BlockLayout& layout) {
   Bytes out = testing::bytes_of("wvpk");
-  testing::append_le32(out, spec.block_size);
-  testing::append_le16(out, spec.version);
+  testing::append_le32(out, layout.block_size);
+  testing::append_le16(out, layout.version);
   out.push_back(0);  // high byte of the block index
   out.push_back(0);  // high byte of the total samples
-  testing::append_le32(out, spec.total_samples);
-  testing::append_le32(out, spec.block_index);
-  testing::append_le32(out, spec.block_samples);
-  testing::append_le32(out, spec.flags);
+  testing::append_le32(out, layout.total_samples);
+  testing::append_le32(out, layout.block_index);
+  testing::append_le32(out, layout.block_samples);
+  testing::append_le32(out, layout.flags);
   testing::append_le32(out, 0x2A7F0BF6);  // CRC
-  out.insert(out.end(), spec.payload_bytes, 0x55);
+  out.insert(out.end(), layout.payload_bytes, 0x55);
   return out;
 }
 
