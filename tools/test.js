@@ -1,5 +1,6 @@
 #!/usr/bin/env node
 // Runs every test suite:
+//   0. checks the C++ formatting (clang-format, the repository's .clang-format),
 //   1. builds the add-on and the engine tests (warnings are errors under CI),
 //   2. the engine tests through ctest,
 //   3. the JavaScript tests through node --test,
@@ -37,6 +38,18 @@ function jsTestFiles() {
     .map((name) => path.join('tests', 'js', name));
 }
 
+function checkFormatting() {
+  const listed = spawnSync('git', ['ls-files', '*.cpp', '*.h', '*.c'], { cwd: root });
+  if (listed.status !== 0) {
+    console.log('\n(not a git checkout: the formatting check is skipped)');
+    return;
+  }
+  const files = listed.stdout.toString().split('\n').filter(Boolean);
+  run('clang-format', ['--dry-run', '--Werror', ...files]);
+  console.log(`formatting: ${files.length} files as .clang-format says`);
+}
+
+if (!fast) checkFormatting();
 build({ dir: 'build', type: 'Release', defines: ['-DTAGSMITH_TESTS=ON'] });
 run('ctest', ['--test-dir', 'build', '--output-on-failure']);
 run(process.execPath, ['--test', ...jsTestFiles()]);

@@ -71,8 +71,7 @@ class BufferBytes {
 };
 
 template <class Read>
-auto BufferBytes::read_in_place(Read&& read) const
-    -> decltype(read(std::span<const uint8_t>())) {
+auto BufferBytes::read_in_place(Read&& read) const -> decltype(read(std::span<const uint8_t>())) {
   const Borrowed* borrowed = std::get_if<Borrowed>(&storage_);
   if (borrowed == nullptr || !borrowed->channel) return read(bytes());
   auto outcome = borrowed->channel->read_borrowed(bytes(), std::forward<Read>(read));

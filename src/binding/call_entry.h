@@ -160,8 +160,8 @@ napi_value start_call(napi_env env, napi_callback_info info) {
     DeferredReleases::Scope collecting(*releases, env);
     return std::apply(Operation, std::move(arguments));
   };
-  auto task =
-      std::make_unique<runtime::SettlingTask<decltype(body), Settler>>(std::move(body), std::move(settler));
+  auto task = std::make_unique<runtime::SettlingTask<decltype(body), Settler>>(std::move(body),
+                                                                               std::move(settler));
   auto call = PendingCall::open(env, &Settler::settle);
   if (!call) {
     throw_error(env, std::move(call).error());

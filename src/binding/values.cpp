@@ -34,26 +34,16 @@ std::optional<std::string> string_value(napi_env env, napi_value value, napi_sta
 
 std::string_view type_name(napi_valuetype type) {
   switch (type) {
-    case napi_undefined:
-      return "Undefined";
-    case napi_null:
-      return "Null";
-    case napi_boolean:
-      return "Boolean";
-    case napi_number:
-      return "Number";
-    case napi_string:
-      return "String";
-    case napi_symbol:
-      return "Symbol";
-    case napi_object:
-      return "Object";
-    case napi_function:
-      return "Function";
-    case napi_external:
-      return "External";
-    case napi_bigint:
-      return "BigInt";
+    case napi_undefined: return "Undefined";
+    case napi_null: return "Null";
+    case napi_boolean: return "Boolean";
+    case napi_number: return "Number";
+    case napi_string: return "String";
+    case napi_symbol: return "Symbol";
+    case napi_object: return "Object";
+    case napi_function: return "Function";
+    case napi_external: return "External";
+    case napi_bigint: return "BigInt";
   }
   return "Unknown";
 }
@@ -229,8 +219,7 @@ std::string describe_value(napi_env env, napi_value value) {
   napi_valuetype type = napi_undefined;
   if (napi_typeof(env, value, &type) != napi_ok) return "Unknown";
   switch (type) {
-    case napi_function:
-      return "function " + function_name(env, value) + "(..) ";
+    case napi_function: return "function " + function_name(env, value) + "(..) ";
     case napi_object: {
       auto text = json_text(env, value);
       return text ? "Object " + *text : std::string("Object");
@@ -244,10 +233,8 @@ std::string describe_value(napi_env env, napi_value value) {
     case napi_null:
     case napi_string:
     case napi_symbol:
-    case napi_external:
-      return std::string(type_name(type));
-    case napi_bigint:
-      break;
+    case napi_external: return std::string(type_name(type));
+    case napi_bigint: break;
   }
   return "Unknown";
 }

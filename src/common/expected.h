@@ -29,11 +29,10 @@ class [[nodiscard]] Expected {
   using value_type = T;
   using error_type = E;
 
-  template <class U = T,
-            std::enable_if_t<std::is_constructible_v<T, U&&> &&
-                                 !std::is_same_v<std::decay_t<U>, Expected> &&
-                                 !std::is_same_v<std::decay_t<U>, Unexpected<E>>,
-                             int> = 0>
+  template <class U = T, std::enable_if_t<std::is_constructible_v<T, U&&> &&
+                                              !std::is_same_v<std::decay_t<U>, Expected> &&
+                                              !std::is_same_v<std::decay_t<U>, Unexpected<E>>,
+                                          int> = 0>
   Expected(U&& value) : storage_(std::in_place_index<0>, std::forward<U>(value)) {}
 
   template <class G>

@@ -31,7 +31,9 @@ Error Error::bad_data(std::optional<FileType> type, std::string_view description
 Error Error::encode_failed(std::optional<FileType> type, std::string_view description) {
   return {ErrorKind::EncodeFailed, with_file_type(type, description)};
 }
-Error Error::not_a_picture() { return {ErrorKind::NotAPicture, "Picture: Encountered invalid data"}; }
+Error Error::not_a_picture() {
+  return {ErrorKind::NotAPicture, "Picture: Encountered invalid data"};
+}
 Error Error::unsupported_picture() {
   return {ErrorKind::UnsupportedPicture, "Picture: attempted to write an unsupported picture"};
 }
@@ -54,7 +56,9 @@ Error Error::id3v2(std::string_view text) {
 Error Error::mp4_atom(std::string_view detail) {
   return {ErrorKind::Mp4Atom, "MP4 Atom: " + std::string(detail)};
 }
-Error Error::ogg_page(std::string_view text) { return {ErrorKind::OggPage, std::string(text)}; }
+Error Error::ogg_page(std::string_view text) {
+  return {ErrorKind::OggPage, std::string(text)};
+}
 Error Error::invalid_utf8(size_t bad_length, size_t index) {
   return {ErrorKind::Utf8, "invalid utf-8 sequence of " + std::to_string(bad_length) +
                                " bytes from index " + std::to_string(index)};
@@ -62,15 +66,20 @@ Error Error::invalid_utf8(size_t bad_length, size_t index) {
 Error Error::incomplete_utf8(size_t index) {
   return {ErrorKind::Utf8, "incomplete utf-8 byte sequence from index " + std::to_string(index)};
 }
-Error Error::os(int error_number) { return {ErrorKind::Io, os_error_text(error_number)}; }
-Error Error::io(std::string_view message) { return {ErrorKind::Io, std::string(message)}; }
+Error Error::os(int error_number) {
+  return {ErrorKind::Io, os_error_text(error_number)};
+}
+Error Error::io(std::string_view message) {
+  return {ErrorKind::Io, std::string(message)};
+}
 Error Error::alloc_capacity_overflow() {
   return {ErrorKind::Alloc,
           "memory allocation failed because the computed capacity exceeded the collection's "
           "maximum"};
 }
 Error Error::alloc_failed() {
-  return {ErrorKind::Alloc, "memory allocation failed because the memory allocator returned an error"};
+  return {ErrorKind::Alloc,
+          "memory allocation failed because the memory allocator returned an error"};
 }
 
 }  // namespace tagsmith::engine

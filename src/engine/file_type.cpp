@@ -40,19 +40,15 @@ TagFormat primary_tag_format(FileType type) noexcept {
     case FileType::Aac:
     case FileType::Aiff:
     case FileType::Mpeg:
-    case FileType::Wav:
-      return TagFormat::Id3v2;
+    case FileType::Wav: return TagFormat::Id3v2;
     case FileType::Ape:
     case FileType::Mpc:
-    case FileType::WavPack:
-      return TagFormat::Ape;
+    case FileType::WavPack: return TagFormat::Ape;
     case FileType::Flac:
     case FileType::Opus:
     case FileType::Vorbis:
-    case FileType::Speex:
-      return TagFormat::VorbisComments;
-    case FileType::Mp4:
-      return TagFormat::Mp4Ilst;
+    case FileType::Speex: return TagFormat::VorbisComments;
+    case FileType::Mp4: return TagFormat::Mp4Ilst;
   }
   return TagFormat::Id3v2;
 }

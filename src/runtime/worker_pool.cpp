@@ -115,8 +115,7 @@ void WorkerPool::shutdown_now() noexcept {
 bool WorkerPool::spin_for_work(std::chrono::steady_clock::duration budget) const noexcept {
   const auto deadline = Clock::now() + budget;
   for (unsigned round = 0;; ++round) {
-    if (queued_.load(std::memory_order_seq_cst) > 0 ||
-        stopping_.load(std::memory_order_relaxed)) {
+    if (queued_.load(std::memory_order_seq_cst) > 0 || stopping_.load(std::memory_order_relaxed)) {
       return true;
     }
     relax_processor();

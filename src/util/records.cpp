@@ -6,11 +6,26 @@ namespace tagsmith {
 namespace {
 
 constexpr std::array<std::string_view, kImageTypeCount> kImageTypeNames{
-    "Icon",          "OtherIcon",         "CoverFront",    "CoverBack",
-    "Leaflet",       "Media",             "LeadArtist",    "Artist",
-    "Conductor",     "Band",              "Composer",      "Lyricist",
-    "RecordingLocation", "DuringRecording", "DuringPerformance", "ScreenCapture",
-    "BrightFish",    "Illustration",      "BandLogo",      "PublisherLogo",
+    "Icon",
+    "OtherIcon",
+    "CoverFront",
+    "CoverBack",
+    "Leaflet",
+    "Media",
+    "LeadArtist",
+    "Artist",
+    "Conductor",
+    "Band",
+    "Composer",
+    "Lyricist",
+    "RecordingLocation",
+    "DuringRecording",
+    "DuringPerformance",
+    "ScreenCapture",
+    "BrightFish",
+    "Illustration",
+    "BandLogo",
+    "PublisherLogo",
     "Other",
 };
 

@@ -40,9 +40,8 @@ std::vector<std::string> split_text_values(const std::vector<engine::TagItem>& i
     size_t start = 0;
     for (;;) {
       const size_t comma = whole.find(',', start);
-      const std::string_view piece =
-          whole.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                              : comma - start);
+      const std::string_view piece = whole.substr(
+          start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
       values.emplace_back(engine::trim_white_space(piece));
       if (comma == std::string_view::npos) break;
       start = comma + 1;

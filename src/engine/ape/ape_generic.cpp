@@ -15,13 +15,10 @@ std::string value_text(const ApeItem& item) {
 
 ItemValue generic_value(const ApeItem& item) {
   switch (item.type) {
-    case ApeItemType::Text:
-      return TextValue{value_text(item)};
-    case ApeItemType::Locator:
-      return LocatorValue{value_text(item)};
+    case ApeItemType::Text: return TextValue{value_text(item)};
+    case ApeItemType::Locator: return LocatorValue{value_text(item)};
     case ApeItemType::Binary:
-    case ApeItemType::Reserved:
-      break;
+    case ApeItemType::Reserved: break;
   }
   return BinaryValue{item.value};
 }

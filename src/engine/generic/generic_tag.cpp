@@ -22,9 +22,9 @@ MimeType MimeType::parse(std::string_view text) {
     Kind kind;
   };
   static constexpr std::array kKnown{
-      Known{"image/png", Kind::Png},   Known{"image/jpeg", Kind::Jpeg},
-      Known{"image/jpg", Kind::Jpeg},  Known{"image/tiff", Kind::Tiff},
-      Known{"image/bmp", Kind::Bmp},   Known{"image/gif", Kind::Gif},
+      Known{"image/png", Kind::Png},  Known{"image/jpeg", Kind::Jpeg},
+      Known{"image/jpg", Kind::Jpeg}, Known{"image/tiff", Kind::Tiff},
+      Known{"image/bmp", Kind::Bmp},  Known{"image/gif", Kind::Gif},
   };
   for (const Known& known : kKnown) {
     if (equals_ascii_case_insensitive(text, known.name)) return MimeType(known.kind, {});

@@ -27,11 +27,13 @@ std::string_view item_key_name(ItemKey key) noexcept {
 
 std::span<const ItemKey> known_item_keys() noexcept {
   static constexpr std::array kKeys{
-      ItemKey::TrackTitle,  ItemKey::AlbumTitle,    ItemKey::TrackArtist,
-      ItemKey::TrackArtists, ItemKey::AlbumArtist,  ItemKey::Genre,
-      ItemKey::Comment,     ItemKey::Year,          ItemKey::RecordingDate,
-      ItemKey::OriginalReleaseDate, ItemKey::TrackNumber, ItemKey::TrackTotal,
-      ItemKey::DiscNumber,  ItemKey::DiscTotal,
+      ItemKey::TrackTitle,    ItemKey::AlbumTitle,
+      ItemKey::TrackArtist,   ItemKey::TrackArtists,
+      ItemKey::AlbumArtist,   ItemKey::Genre,
+      ItemKey::Comment,       ItemKey::Year,
+      ItemKey::RecordingDate, ItemKey::OriginalReleaseDate,
+      ItemKey::TrackNumber,   ItemKey::TrackTotal,
+      ItemKey::DiscNumber,    ItemKey::DiscTotal,
   };
   return kKeys;
 }

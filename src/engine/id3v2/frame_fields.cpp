@@ -127,20 +127,13 @@ Result<FrameFields> decode_fields(std::string_view layout_id, std::span<const ui
                                   uint8_t major, ParsingMode mode, size_t& value_budget) {
   ByteReader reader(content);
   switch (frame_kind(layout_id)) {
-    case FrameKind::Text:
-      return text_fields(reader, major, value_budget);
-    case FrameKind::UserText:
-      return user_text_fields(reader, major, value_budget);
-    case FrameKind::Comment:
-      return comment_fields(reader, major, mode, value_budget);
-    case FrameKind::Url:
-      return UrlFields{latin1_until_nul(content)};
-    case FrameKind::UserUrl:
-      return user_url_fields(reader, major);
-    case FrameKind::Picture:
-      return picture_fields(reader, major);
-    case FrameKind::Other:
-      return FrameFields{};
+    case FrameKind::Text: return text_fields(reader, major, value_budget);
+    case FrameKind::UserText: return user_text_fields(reader, major, value_budget);
+    case FrameKind::Comment: return comment_fields(reader, major, mode, value_budget);
+    case FrameKind::Url: return UrlFields{latin1_until_nul(content)};
+    case FrameKind::UserUrl: return user_url_fields(reader, major);
+    case FrameKind::Picture: return picture_fields(reader, major);
+    case FrameKind::Other: return FrameFields{};
   }
   return FrameFields{};
 }

@@ -75,16 +75,11 @@ Result<std::vector<uint8_t>> inflate_frame(std::span<const uint8_t> compressed,
     out.resize(out.size() - z.avail_out);
     if (out.size() > limit) return unexpected(Error::too_much_data());
     switch (status) {
-      case Z_STREAM_END:
-        return out;
-      case Z_OK:
-        break;
-      case Z_NEED_DICT:
-        return unexpected(dictionary_error());
-      case Z_MEM_ERROR:
-        return unexpected(Error::alloc_failed());
-      default:
-        return unexpected(decompression_error());  // damaged or cut short
+      case Z_STREAM_END: return out;
+      case Z_OK: break;
+      case Z_NEED_DICT: return unexpected(dictionary_error());
+      case Z_MEM_ERROR: return unexpected(Error::alloc_failed());
+      default: return unexpected(decompression_error());  // damaged or cut short
     }
     // All input used, room left, and still no end: the stream is cut short.
     if (z.avail_in == 0 && z.avail_out != 0) return unexpected(decompression_error());

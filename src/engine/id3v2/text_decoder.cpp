@@ -32,8 +32,7 @@ size_t TextDecoder::find_terminator(std::span<const uint8_t> bytes) const noexce
 
 std::string TextDecoder::decode(std::span<const uint8_t> bytes) {
   switch (encoding_) {
-    case TextEncoding::Latin1:
-      return latin1_to_utf8(bytes);
+    case TextEncoding::Latin1: return latin1_to_utf8(bytes);
     case TextEncoding::Utf16:
       if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         order_ = Utf16Order::LittleEndian;
@@ -43,8 +42,7 @@ std::string TextDecoder::decode(std::span<const uint8_t> bytes) {
         bytes = bytes.subspan(2);
       }
       return utf16_to_utf8(bytes, order_);
-    case TextEncoding::Utf16Be:
-      return utf16_to_utf8(bytes, Utf16Order::BigEndian);
+    case TextEncoding::Utf16Be: return utf16_to_utf8(bytes, Utf16Order::BigEndian);
     case TextEncoding::Utf8: {
       std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       // Some writers put a byte-order mark before UTF-8 text; it is no part of it.

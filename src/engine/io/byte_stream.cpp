@@ -5,9 +5,13 @@
 
 namespace tagsmith::engine {
 
-Result<void> ByteStream::write(std::span<const uint8_t>) { return unexpected(Error::os(EBADF)); }
+Result<void> ByteStream::write(std::span<const uint8_t>) {
+  return unexpected(Error::os(EBADF));
+}
 
-Result<void> ByteStream::truncate(uint64_t) { return unexpected(Error::os(EBADF)); }
+Result<void> ByteStream::truncate(uint64_t) {
+  return unexpected(Error::os(EBADF));
+}
 
 Result<void> ByteStream::seek_relative(int64_t delta) {
   const uint64_t here = position();

@@ -63,9 +63,13 @@ Result<FileStream> FileStream::open(std::string_view path, bool writable) {
   return FileStream(*fd, writable);
 }
 
-Result<FileStream> FileStream::open_read(std::string_view path) { return open(path, false); }
+Result<FileStream> FileStream::open_read(std::string_view path) {
+  return open(path, false);
+}
 
-Result<FileStream> FileStream::open_read_write(std::string_view path) { return open(path, true); }
+Result<FileStream> FileStream::open_read_write(std::string_view path) {
+  return open(path, true);
+}
 
 FileStream::FileStream(FileStream&& other) noexcept
     : fd_(other.fd_),
@@ -95,7 +99,9 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept {
   return *this;
 }
 
-FileStream::~FileStream() { close_fd(fd_); }
+FileStream::~FileStream() {
+  close_fd(fd_);
+}
 
 Result<size_t> FileStream::read(std::span<uint8_t> dst) {
   if (dst.empty()) return size_t{0};
@@ -121,8 +127,7 @@ Result<size_t> FileStream::read_direct(std::span<uint8_t> dst) {
 }
 
 Result<bool> FileStream::read_through_window(std::span<uint8_t> dst, size_t& copied) {
-  const bool inside =
-      position_ >= window_start_ && position_ < window_start_ + window_length_;
+  const bool inside = position_ >= window_start_ && position_ < window_start_ + window_length_;
   if (!inside) {
     auto total = size();
     if (!total) return unexpected(std::move(total).error());

@@ -28,7 +28,8 @@ Result<void> MemoryStream::seek(uint64_t position) {
 
 Result<void> MemoryStream::write(std::span<const uint8_t> src) {
   if (src.empty()) return {};
-  if (position_ > bytes_.max_size() - src.size()) return unexpected(Error::alloc_capacity_overflow());
+  if (position_ > bytes_.max_size() - src.size())
+    return unexpected(Error::alloc_capacity_overflow());
   const size_t at = static_cast<size_t>(position_);
   if (at + src.size() > bytes_.size()) bytes_.resize(at + src.size());
   std::memcpy(bytes_.data() + at, src.data(), src.size());

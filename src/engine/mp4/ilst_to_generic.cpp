@@ -27,25 +27,18 @@ ItemValue value_of(const DataAtom& data, std::span<const uint8_t> payload) {
       return TextValue{
           sanitize_utf8({reinterpret_cast<const char*>(payload.data()), payload.size()})};
     case data_type::kUtf16:
-    case data_type::kUtf16Sort:
-      return TextValue{utf16_bom_to_utf8(payload, Utf16Order::BigEndian)};
-    default:
-      return BinaryValue{{payload.begin(), payload.end()}};
+    case data_type::kUtf16Sort: return TextValue{utf16_bom_to_utf8(payload, Utf16Order::BigEndian)};
+    default: return BinaryValue{{payload.begin(), payload.end()}};
   }
 }
 
 std::optional<MimeType> cover_mime(uint32_t type_code) {
   switch (type_code) {
-    case data_type::kJpeg:
-      return MimeType::known(MimeType::Kind::Jpeg);
-    case data_type::kPng:
-      return MimeType::known(MimeType::Kind::Png);
-    case data_type::kBmp:
-      return MimeType::known(MimeType::Kind::Bmp);
-    case data_type::kGif:
-      return MimeType::known(MimeType::Kind::Gif);
-    default:
-      return std::nullopt;
+    case data_type::kJpeg: return MimeType::known(MimeType::Kind::Jpeg);
+    case data_type::kPng: return MimeType::known(MimeType::Kind::Png);
+    case data_type::kBmp: return MimeType::known(MimeType::Kind::Bmp);
+    case data_type::kGif: return MimeType::known(MimeType::Kind::Gif);
+    default: return std::nullopt;
   }
 }
 

@@ -14,15 +14,12 @@ using CrcFunction = uint32_t (*)(uint32_t, std::span<const uint8_t>) noexcept;
 CrcFunction function_of(OggCrcKernel kernel) noexcept {
   switch (kernel) {
 #if defined(__x86_64__)
-    case OggCrcKernel::Pclmul:
-      return ogg_crc_update_pclmul;
+    case OggCrcKernel::Pclmul: return ogg_crc_update_pclmul;
 #endif
 #if defined(__aarch64__)
-    case OggCrcKernel::Pmull:
-      return ogg_crc_update_pmull;
+    case OggCrcKernel::Pmull: return ogg_crc_update_pmull;
 #endif
-    default:
-      return ogg_crc_update_table;
+    default: return ogg_crc_update_table;
   }
 }
 
@@ -53,12 +50,9 @@ std::span<const OggCrcKernel> available_ogg_crc_kernels() noexcept {
 
 std::string_view ogg_crc_kernel_name(OggCrcKernel kernel) noexcept {
   switch (kernel) {
-    case OggCrcKernel::Table:
-      return "table";
-    case OggCrcKernel::Pclmul:
-      return "pclmul";
-    case OggCrcKernel::Pmull:
-      return "pmull";
+    case OggCrcKernel::Table: return "table";
+    case OggCrcKernel::Pclmul: return "pclmul";
+    case OggCrcKernel::Pmull: return "pmull";
   }
   return "unknown";
 }

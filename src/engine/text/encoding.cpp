@@ -35,9 +35,8 @@ size_t valid_sequence_length(std::string_view text, size_t i) noexcept {
 }
 
 uint16_t unit_at(std::span<const uint8_t> bytes, size_t i, Utf16Order order) noexcept {
-  return order == Utf16Order::LittleEndian
-             ? static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8))
-             : static_cast<uint16_t>((bytes[i] << 8) | bytes[i + 1]);
+  return order == Utf16Order::LittleEndian ? static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8))
+                                           : static_cast<uint16_t>((bytes[i] << 8) | bytes[i + 1]);
 }
 
 }  // namespace

@@ -12,17 +12,13 @@ using DigitsDecoder = bool (*)(std::string_view, std::span<uint8_t>) noexcept;
 DigitsDecoder function_of(Base64Decoder decoder) noexcept {
   switch (decoder) {
 #if defined(__x86_64__)
-    case Base64Decoder::Ssse3:
-      return decode_base64_digits_ssse3;
-    case Base64Decoder::Avx2:
-      return decode_base64_digits_avx2;
+    case Base64Decoder::Ssse3: return decode_base64_digits_ssse3;
+    case Base64Decoder::Avx2: return decode_base64_digits_avx2;
 #endif
 #if defined(__aarch64__)
-    case Base64Decoder::Neon:
-      return decode_base64_digits_neon;
+    case Base64Decoder::Neon: return decode_base64_digits_neon;
 #endif
-    default:
-      return decode_base64_digits_scalar;
+    default: return decode_base64_digits_scalar;
   }
 }
 
@@ -54,14 +50,10 @@ std::span<const Base64Decoder> available_base64_decoders() noexcept {
 
 std::string_view base64_decoder_name(Base64Decoder decoder) noexcept {
   switch (decoder) {
-    case Base64Decoder::Scalar:
-      return "scalar";
-    case Base64Decoder::Ssse3:
-      return "ssse3";
-    case Base64Decoder::Avx2:
-      return "avx2";
-    case Base64Decoder::Neon:
-      return "neon";
+    case Base64Decoder::Scalar: return "scalar";
+    case Base64Decoder::Ssse3: return "ssse3";
+    case Base64Decoder::Avx2: return "avx2";
+    case Base64Decoder::Neon: return "neon";
   }
   return "unknown";
 }

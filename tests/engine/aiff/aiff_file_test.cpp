@@ -14,7 +14,6 @@
 namespace tagsmith::engine {
 namespace {
 
-
 using testing::aiff;
 using testing::Bytes;
 using testing::comm_chunk;
@@ -168,8 +167,7 @@ TEST(AiffFile, FailsOnDamagedOrTruncatedStructures) {
       {"sample rate 0", aiff(comm(1, 16, filled(10))), ErrorKind::BadData},
       {"negative sample rate", aiff(comm(1, 16, negative)), ErrorKind::BadData},
       {"infinite sample rate", aiff(comm(1, 16, infinity)), ErrorKind::BadData},
-      {"COMM past the end",
-       without_last(aiff(concat({kSound, comm_chunk()})), 3),
+      {"COMM past the end", without_last(aiff(concat({kSound, comm_chunk()})), 3),
        ErrorKind::BadData},
       {"truncated in COMM", Bytes(whole.begin(), whole.begin() + 30), ErrorKind::BadData},
       {"an unusable ID3 chunk",

@@ -178,12 +178,12 @@ TEST(ApeRead, ItemFlagsAndTypes) {
   using testing::kReadOnlyItem;
   using testing::kReservedItem;
   const ApeTagLayout layout{.items = {
-                            ape_item("Text", "t"),
-                            ape_item("Binary", "b", kBinaryItem),
-                            ape_item("Locator", "http://x", kLocatorItem),
-                            ape_item("Reserved", "r", kReservedItem),
-                            ape_item("Locked", "l", kReadOnlyItem),
-                        }};
+                                ape_item("Text", "t"),
+                                ape_item("Binary", "b", kBinaryItem),
+                                ape_item("Locator", "http://x", kLocatorItem),
+                                ape_item("Reserved", "r", kReservedItem),
+                                ape_item("Locked", "l", kReadOnlyItem),
+                            }};
   auto found = read_at_end(audio_then(ape_tag(layout)));
   ASSERT_TRUE(found);
   ASSERT_TRUE(found->has_value());
@@ -257,7 +257,8 @@ TEST(ApeRead, DamagedItems) {
 }
 
 TEST(ApeRead, FewerItemsCountedThanStoredReadsOnlyTheCount) {
-  const ApeTagLayout layout{.items = {ape_item("Title", "1"), ape_item("Album", "2")}, .item_count = 1};
+  const ApeTagLayout layout{.items = {ape_item("Title", "1"), ape_item("Album", "2")},
+                            .item_count = 1};
   auto found = read_at_end(audio_then(ape_tag(layout)), ParsingMode::Strict);
   ASSERT_TRUE(found);
   ASSERT_TRUE(found->has_value());

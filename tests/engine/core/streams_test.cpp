@@ -11,7 +11,9 @@
 namespace tagsmith::engine {
 namespace {
 
-std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytes_of(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 TEST(MemoryStream, SeekPastEndReadsNothingAndSeekBeforeStartFails) {
   MemoryStream stream(bytes_of("abcdef"));

@@ -23,7 +23,9 @@ TEST(Encoding, Utf16WithAndWithoutByteOrderMark) {
 TEST(Encoding, BrokenUtf16BecomesReplacementCharacters) {
   // An unpaired high surrogate, then an odd trailing byte.
   EXPECT_EQ(utf16_to_utf8(bytes({0x34, 0xD8, 0x41, 0x00, 0x42}), Utf16Order::LittleEndian),
-            "\xEF\xBF\xBD" "A" "\xEF\xBF\xBD");
+            "\xEF\xBF\xBD"
+            "A"
+            "\xEF\xBF\xBD");
 }
 
 TEST(Encoding, Latin1AndUtf8Sanitising) {
@@ -37,7 +39,9 @@ TEST(Encoding, Latin1AndUtf8Sanitising) {
 TEST(WhiteSpace, TrimsUnicodeWhiteSpaceOnBothSides) {
   EXPECT_EQ(trim_white_space("  A \t"), "A");
   // NO-BREAK SPACE and IDEOGRAPHIC SPACE are white space; "é" is not.
-  EXPECT_EQ(trim_white_space("\xC2\xA0" "B\xE3\x80\x80"), "B");
+  EXPECT_EQ(trim_white_space("\xC2\xA0"
+                             "B\xE3\x80\x80"),
+            "B");
   EXPECT_EQ(trim_white_space("\xC3\xA9"), "\xC3\xA9");
   EXPECT_EQ(trim_white_space("   "), "");
   EXPECT_EQ(trim_leading_white_space("  2021 "), "2021 ");

@@ -85,7 +85,8 @@ inline Bytes old_mac_stream(const OldMacLayout& layout) {
     seek_elements = layout.seek_elements;
     append_le32(out, seek_elements);
   }
-  if (!(layout.format_flags & kOldCreateWavHeader)) out.insert(out.end(), layout.wav_header_size, 0x22);
+  if (!(layout.format_flags & kOldCreateWavHeader))
+    out.insert(out.end(), layout.wav_header_size, 0x22);
   out.insert(out.end(), size_t{seek_elements} * 4 + layout.frame_bytes, 0x11);
   return out;
 }

@@ -71,9 +71,10 @@ inline Bytes sv8_stream_header(const Sv8HeaderLayout& layout) {
   Bytes fields{layout.stream_version};
   append_sv8_size(fields, layout.sample_count, layout.sample_count < 128 ? 1 : 3);
   append_sv8_size(fields, layout.beginning_silence, 1);
-  fields.push_back(static_cast<uint8_t>((layout.sample_rate_index << 5) | (layout.max_used_bands - 1)));
-  fields.push_back(static_cast<uint8_t>(((layout.channels - 1) << 4) | (layout.mid_side ? 0x08 : 0) |
-                                        layout.block_frames_log4));
+  fields.push_back(
+      static_cast<uint8_t>((layout.sample_rate_index << 5) | (layout.max_used_bands - 1)));
+  fields.push_back(static_cast<uint8_t>(((layout.channels - 1) << 4) |
+                                        (layout.mid_side ? 0x08 : 0) | layout.block_frames_log4));
   fields.insert(fields.end(), layout.extra_bytes, 0);
   const auto crc =
       static_cast<uint32_t>(crc32(0L, fields.data(), static_cast<uInt>(fields.size())));

@@ -22,9 +22,16 @@ std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& 
 
 // An ID3v2 header for a body of `size` bytes (followed by that many zeros).
 std::vector<uint8_t> id3v2(uint8_t major, uint8_t flags, uint32_t size) {
-  std::vector<uint8_t> tag{'I', 'D', '3', major, 0, flags,
-                           uint8_t((size >> 21) & 0x7F), uint8_t((size >> 14) & 0x7F),
-                           uint8_t((size >> 7) & 0x7F), uint8_t(size & 0x7F)};
+  std::vector<uint8_t> tag{'I',
+                           'D',
+                           '3',
+                           major,
+                           0,
+                           flags,
+                           uint8_t((size >> 21) & 0x7F),
+                           uint8_t((size >> 14) & 0x7F),
+                           uint8_t((size >> 7) & 0x7F),
+                           uint8_t(size & 0x7F)};
   tag.resize(tag.size() + size);
   if (major == 4 && (flags & 0x10)) {
     const std::vector<uint8_t> footer{'3', 'D', 'I', 4, 0, flags, tag[6], tag[7], tag[8], tag[9]};
@@ -67,13 +74,25 @@ TEST(Probe, RecognisesEachSignature) {
       {"wavpack", bytes("wvpk\x20\0\0\0"), FileType::WavPack},
       {"wav", bytes("RIFF\x24\0\0\0WAVEfmt "), FileType::Wav},
       {"riff that is no wav", bytes("RIFF\x24\0\0\0AVI LIST"), std::nullopt},
-      {"aiff", bytes("FORM\0\0\0\x20" "AIFFCOMM"), FileType::Aiff},
-      {"aiff-c", bytes("FORM\0\0\0\x20" "AIFCFVER"), FileType::Aiff},
-      {"mp4", bytes("\0\0\0\x20" "ftypM4A "), FileType::Mp4},
+      {"aiff",
+       bytes("FORM\0\0\0\x20"
+             "AIFFCOMM"),
+       FileType::Aiff},
+      {"aiff-c",
+       bytes("FORM\0\0\0\x20"
+             "AIFCFVER"),
+       FileType::Aiff},
+      {"mp4",
+       bytes("\0\0\0\x20"
+             "ftypM4A "),
+       FileType::Mp4},
       {"ogg vorbis", ogg_page("\x01vorbis\0\0\0\0"), FileType::Vorbis},
       {"opus", ogg_page("OpusHead\x01\x02"), FileType::Opus},
       {"speex", ogg_page("Speex   1.2"), FileType::Speex},
-      {"ogg flac is not supported", ogg_page("\x7f" "FLAC\x01\x00"), std::nullopt},
+      {"ogg flac is not supported",
+       ogg_page("\x7f"
+                "FLAC\x01\x00"),
+       std::nullopt},
       {"mpeg frame", kMpegFrame, FileType::Mpeg},
       {"adts frame", kAdtsFrame, FileType::Aac},
       {"text", bytes("just some text, not audio at all"), std::nullopt},
@@ -119,9 +138,10 @@ TEST(Probe, RejectsFrameHeadersWithReservedFields) {
   // Sync followed by a reserved version, a reserved layer (MPEG 2.5; with
   // MPEG-4's 12-bit sync, layer 00 is ADTS instead), a bad bitrate, and a
   // reserved sample rate.
-  for (const std::vector<uint8_t>& header :
-       {std::vector<uint8_t>{0xFF, 0xEB, 0x90, 0x00}, {0xFF, 0xE1, 0x90, 0x00},
-        {0xFF, 0xFB, 0xF0, 0x00}, {0xFF, 0xFB, 0x9C, 0x00}}) {
+  for (const std::vector<uint8_t>& header : {std::vector<uint8_t>{0xFF, 0xEB, 0x90, 0x00},
+                                             {0xFF, 0xE1, 0x90, 0x00},
+                                             {0xFF, 0xFB, 0xF0, 0x00},
+                                             {0xFF, 0xFB, 0x9C, 0x00}}) {
     EXPECT_EQ(probe_bytes(header), std::nullopt);
   }
 }

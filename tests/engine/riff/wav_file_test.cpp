@@ -12,7 +12,6 @@
 namespace tagsmith::engine {
 namespace {
 
-
 using testing::Bytes;
 using testing::concat;
 using testing::filled;
@@ -171,8 +170,7 @@ TEST(WavFile, FailsOnDamagedOrTruncatedStructures) {
       {"fmt of 14 bytes", wav(concat({fmt_payload(1, 8000, 14), kData})), ErrorKind::BadData},
       {"fmt without channels", wav(concat({fmt_chunk(0, 8000), kData})), ErrorKind::BadData},
       {"fmt without sample rate", wav(concat({fmt_chunk(1, 0), kData})), ErrorKind::BadData},
-      {"a LIST chunk past the end",
-       without_last(wav(concat({fmt_chunk(), kData, kInfo})), 1),
+      {"a LIST chunk past the end", without_last(wav(concat({fmt_chunk(), kData, kInfo})), 1),
        ErrorKind::BadData},
       {"truncated in the fmt chunk", Bytes(whole.begin(), whole.begin() + 30), ErrorKind::BadData},
       {"too many chunks", wav(concat({fmt_chunk(), many_chunks})), ErrorKind::BadData},
@@ -197,8 +195,8 @@ TEST(WavFile, FailsOnDamagedOrTruncatedStructures) {
 // chunk declares 0xFFFFFFFF bytes (ffmpeg) or a guess (sox), and so does a
 // file cut short. The audio then runs to the end of the data.
 TEST(WavFile, AnAudioChunkPastTheEndRunsToTheEndOfTheData) {
-  Bytes streamed = wav(concat({fmt_chunk(), kInfo, riff_chunk("data", filled(64, 0x11))}),
-                       0xFFFFFFFF);
+  Bytes streamed =
+      wav(concat({fmt_chunk(), kInfo, riff_chunk("data", filled(64, 0x11))}), 0xFFFFFFFF);
   streamed[streamed.size() - 68] = 0xFF;  // the data chunk's size: 0xFFFFFFFF
   streamed[streamed.size() - 67] = 0xFF;
   streamed[streamed.size() - 66] = 0xFF;

@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tagsmith::runtime {

@@ -93,10 +93,10 @@ TEST(AudioTagsFromTag, PositionsNeedOneParsablePart) {
 TEST(AudioTagsFromTag, FrontCoversComeFirstAndTheFirstIsTheImage) {
   GenericTag tag;
   tag.pictures = {
-      picture(8, {1}, "image/png"),      // Artist
-      picture(3, {2}, "IMAGE/JPG"),      // CoverFront
-      picture(200, {3}, "image/webp"),   // undefined code
-      picture(3, {4}),                   // second CoverFront, no MIME type
+      picture(8, {1}, "image/png"),     // Artist
+      picture(3, {2}, "IMAGE/JPG"),     // CoverFront
+      picture(200, {3}, "image/webp"),  // undefined code
+      picture(3, {4}),                  // second CoverFront, no MIME type
   };
   tag.pictures[1].description = "front";
   const AudioTags tags = audio_tags_from_tag(tag);
@@ -104,7 +104,8 @@ TEST(AudioTagsFromTag, FrontCoversComeFirstAndTheFirstIsTheImage) {
   const auto& images = *tags.all_images;
   ASSERT_EQ(images.size(), 4u);
   EXPECT_EQ(images[0], (AudioImage{{2}, ApiAudioImageType::CoverFront, "image/jpeg", "front"}));
-  EXPECT_EQ(images[1], (AudioImage{{4}, ApiAudioImageType::CoverFront, std::nullopt, std::nullopt}));
+  EXPECT_EQ(images[1],
+            (AudioImage{{4}, ApiAudioImageType::CoverFront, std::nullopt, std::nullopt}));
   EXPECT_EQ(images[2], (AudioImage{{1}, ApiAudioImageType::Artist, "image/png", std::nullopt}));
   EXPECT_EQ(images[3], (AudioImage{{3}, ApiAudioImageType::Other, "image/webp", std::nullopt}));
   EXPECT_EQ(tags.image, images[0]);
