@@ -53,4 +53,23 @@ TagFormat primary_tag_format(FileType type) noexcept {
   return TagFormat::Id3v2;
 }
 
+bool file_type_carries(FileType type, TagFormat format) noexcept {
+  if (format == primary_tag_format(type)) return true;
+  switch (type) {
+    case FileType::Mpeg: return format == TagFormat::Ape || format == TagFormat::Id3v1;
+    case FileType::Aac:
+    case FileType::Ape:
+    case FileType::Mpc:
+    case FileType::WavPack: return format == TagFormat::Id3v1;
+    case FileType::Wav: return format == TagFormat::RiffInfo;
+    case FileType::Aiff: return format == TagFormat::AiffText;
+    case FileType::Flac:
+    case FileType::Opus:
+    case FileType::Vorbis:
+    case FileType::Speex:
+    case FileType::Mp4: return false;
+  }
+  return false;
+}
+
 }  // namespace tagsmith::engine

@@ -2,13 +2,21 @@
 // items, Vorbis fields, MP4 atoms, ...). The model keeps what was stored,
 // including what the engine does not interpret, so that a later save writes
 // back everything the caller did not change; the generic view is computed
-// from it through the format's key table.
+// from it through the format's key table, and edits by generic key act on the
+// model itself (the view is never written back).
 #pragma once
+
+#include <cstdint>
+#include <functional>
 
 #include "engine/generic/generic_tag.h"
 #include "engine/tag_format.h"
 
 namespace tagsmith::engine {
+
+// Where a new picture goes in the tag's picture list (the order of
+// to_generic().pictures).
+enum class PicturePlace { First, Last };
 
 class NativeTag {
  public:
@@ -20,6 +28,41 @@ class NativeTag {
   // The same view from a tag that is no longer needed: a format whose model
   // owns its pictures whole moves them into the view instead of copying.
   virtual GenericTag into_generic() && { return to_generic(); }
+
+  // --- The write side. A format without one keeps the defaults below: it
+  // accepts nothing, so edits leave it as read. ---
+
+  // Whether the format has a field for the key: items of other keys are
+  // dropped by insert_item and append_item.
+  virtual bool accepts(ItemKey) const noexcept { return false; }
+  // Removes every stored element that reads as the key, whatever its
+  // language or description. Of an element that holds two keys (ID3v2 TRCK,
+  // APE "Track": number and total) only the part of this key goes.
+  virtual void remove_items(ItemKey) {}
+  // Adds a text item of an accepted key after the existing ones, keeping
+  // them; drops the item when the key is not accepted.
+  virtual void append_item(const TagItem&) {}
+  // Removes the items of the key, then appends the item; drops it when the
+  // key is not accepted.
+  void insert_item(const TagItem& item) {
+    if (!accepts(item.key)) return;
+    remove_items(item.key);
+    append_item(item);
+  }
+
+  // Whether the format stores pictures at all (APE and ID3v1 do not).
+  virtual bool accepts_pictures() const noexcept { return false; }
+  // Removes every picture whose type code `which` selects.
+  virtual void remove_pictures(const std::function<bool(uint32_t type_code)>&) {}
+  // Adds a picture at the start or the end of the picture list; dropped when
+  // the format stores no pictures.
+  virtual void add_picture(Picture, PicturePlace) {}
+
+  // Whether the tag stores nothing at all: no items, no pictures and no
+  // element kept uninterpreted. Such a tag is written as the format's empty
+  // form, and where the file type cannot carry the format it is removed
+  // rather than refused.
+  virtual bool is_empty() const noexcept { return false; }
 };
 
 }  // namespace tagsmith::engine

@@ -1,11 +1,46 @@
 #include "engine/save.h"
 
+#include "engine/edit/apply_plan.h"
+#include "engine/io/memory_stream.h"
+#include "engine/probe.h"
+
 namespace tagsmith::engine {
 
-// Tag writing is not built yet: refuse before touching the writer, so that
-// no file or buffer is ever changed half-way.
-Result<void> save(const ReadResult& result, ByteStream&, const WriteOptions&) {
-  return unexpected(Error::encode_failed(result.file_type, "writing tags is not supported yet"));
+Result<EditPlan> plan_save(const ReadResult& result, ByteStream& data,
+                           const WriteOptions& options) {
+  auto type = probe(data);
+  if (!type) return unexpected(std::move(type).error());
+  if (!*type) return unexpected(Error::unknown_format());
+  if (**type != result.file_type) {
+    return unexpected(Error::encode_failed(**type, "the data changed since it was read"));
+  }
+  for (const auto& tag : result.tags) {
+    if (!file_type_carries(result.file_type, tag->format()) && !tag->is_empty()) {
+      return unexpected(Error::unsupported_tag());
+    }
+  }
+  if (!result.layout) {
+    return unexpected(Error::encode_failed(result.file_type, "writing tags is not supported yet"));
+  }
+  auto plan = result.layout->plan_save(SaveRequest{result.file_type, result.tags, data, options});
+  if (!plan) return unexpected(std::move(plan).error());
+  if (auto checked = check_plan(*plan); !checked) return unexpected(std::move(checked).error());
+  return plan;
+}
+
+Result<void> save(const ReadResult& result, ByteStream& writer, const WriteOptions& options) {
+  auto plan = plan_save(result, writer, options);
+  if (!plan) return unexpected(std::move(plan).error());
+  if (plan->empty()) return {};
+  return apply_plan_in_place(writer, *plan);
+}
+
+Result<std::vector<uint8_t>> save_to_bytes(const ReadResult& result, std::span<const uint8_t> data,
+                                           const WriteOptions& options) {
+  SpanStream source(data);
+  auto plan = plan_save(result, source, options);
+  if (!plan) return unexpected(std::move(plan).error());
+  return apply_plan_to_bytes(data, *plan);
 }
 
 }  // namespace tagsmith::engine

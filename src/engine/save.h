@@ -2,20 +2,33 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
+#include "engine/edit/edit_plan.h"
 #include "engine/io/byte_stream.h"
 #include "engine/read_result.h"
+#include "engine/write_options.h"
 
 namespace tagsmith::engine {
 
-// The engine's default write settings.
-struct WriteOptions {
-  uint8_t id3v2_version = 4;          // ID3v2.3 tags are written back as 2.4
-  uint32_t preferred_padding = 1024;  // zero bytes after an ID3v2 tag without footer
-  bool uppercase_id3v2_chunk = true;  // "ID3 " rather than "id3 " in WAV and AIFF
-};
+// Works out every change of a save without writing anything: the data's
+// type is recognised again (none: "No format could be determined from the
+// provided file"), every tag of the result is checked against that type (a
+// tag the type cannot carry is refused unless it is empty, see
+// file_type_carries), and the container's layout renders the tags into a
+// plan. `data` holds the content the result was read from.
+Result<EditPlan> plan_save(const ReadResult& result, ByteStream& data,
+                           const WriteOptions& options = {});
 
-// Writes every tag of the result into the writer, in the result's order.
+// Writes every tag of the result into the writer, in the result's order,
+// changing the writer's data in place with bounded memory. Nothing is written
+// when planning fails.
 Result<void> save(const ReadResult& result, ByteStream& writer, const WriteOptions& options = {});
+
+// The same save into new bytes, built in one allocation from `data` (the
+// content the result was read from, which is not changed).
+Result<std::vector<uint8_t>> save_to_bytes(const ReadResult& result, std::span<const uint8_t> data,
+                                           const WriteOptions& options = {});
 
 }  // namespace tagsmith::engine

@@ -1,5 +1,6 @@
 #include "lib/operation_cores.h"
 
+#include "engine/empty_tag.h"
 #include "engine/io/memory_stream.h"
 #include "engine/probe.h"
 #include "engine/read.h"
@@ -98,9 +99,11 @@ binding::Result<Bytes> write_tags_to_bytes(Bytes bytes, AudioTags tags) {
 binding::Result<void> clear_tags_with(engine::ByteStream& reader, engine::ByteStream& writer) {
   auto result = probe_and_read(reader);
   if (!result) return unexpected(std::move(result).error());
-  // Emptying the primary tag belongs here: a new tag of the primary format
-  // without items or pictures replaces the one read (or is added). It
-  // arrives with the engine's tag writing.
+  // A new tag of the primary format without items or pictures replaces the
+  // one read, or is added.
+  if (auto empty = engine::make_empty_tag(engine::primary_tag_format(result->file_type))) {
+    result->insert(std::move(empty));
+  }
   if (auto saved = engine::save(*result, writer); !saved) {
     return unexpected(failure(kClearTagsFailed, saved.error()));
   }

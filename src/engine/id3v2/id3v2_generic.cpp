@@ -78,7 +78,7 @@ void add_comment_frame(GenericTag& tag, const Frame& frame, const id3v2::Comment
   }
 }
 
-void add_picture(GenericTag& tag, const Frame& frame, const id3v2::PictureFields& fields) {
+void add_frame_picture(GenericTag& tag, const Frame& frame, const id3v2::PictureFields& fields) {
   Picture picture;
   picture.type_code = fields.picture_type;
   if (!fields.mime.empty()) picture.mime = MimeType::parse(fields.mime);
@@ -109,7 +109,7 @@ GenericTag Id3v2Tag::to_generic() const {
       item.description = user_url->description;
       tag.items.push_back(std::move(item));
     } else if (const auto* picture = std::get_if<id3v2::PictureFields>(&frame.fields)) {
-      if (pictures_read_) add_picture(tag, frame, *picture);
+      if (pictures_read_) add_frame_picture(tag, frame, *picture);
     }
   }
   return tag;

@@ -1,0 +1,26 @@
+#include "engine/empty_tag.h"
+
+#include "engine/ape/ape_model.h"
+#include "engine/id3v2/id3v2_model.h"
+#include "engine/vorbis/vorbis_comments.h"
+
+namespace tagsmith::engine {
+
+std::unique_ptr<NativeTag> make_empty_tag(TagFormat format) {
+  switch (format) {
+    case TagFormat::Id3v2:
+      return std::make_unique<Id3v2Tag>(Id3v2Header{4, 0, 0, 0}, id3v2::SharedBytes{},
+                                        std::vector<id3v2::Frame>{}, true);
+    case TagFormat::Ape:
+      return std::make_unique<ApeTag>(ApeVersion::V2, kApeHasHeaderFlag, true,
+                                      std::vector<ApeItem>{});
+    case TagFormat::VorbisComments: return std::make_unique<VorbisComments>();
+    case TagFormat::Mp4Ilst:
+    case TagFormat::Id3v1:
+    case TagFormat::RiffInfo:
+    case TagFormat::AiffText: return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace tagsmith::engine
