@@ -8,9 +8,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "engine/error.h"
 #include "engine/generic/generic_tag.h"
 #include "engine/tag_format.h"
+#include "engine/write_options.h"
 
 namespace tagsmith::engine {
 
@@ -63,6 +66,15 @@ class NativeTag {
   // form, and where the file type cannot carry the format it is removed
   // rather than refused.
   virtual bool is_empty() const noexcept { return false; }
+
+  // The tag as its format stores it on its own: an ID3v2 tag with its header
+  // and padding (no bytes at all for a tag without frames), an APE tag with
+  // header and footer, the Vorbis comment structure (vendor and fields,
+  // without a container's framing), the ilst box. The container places it.
+  // Fails, before anything is written, when a size passes its field.
+  virtual Result<std::vector<uint8_t>> render(const WriteOptions&) const {
+    return unexpected(Error::encode_failed(std::nullopt, "this tag format cannot be written yet"));
+  }
 };
 
 }  // namespace tagsmith::engine

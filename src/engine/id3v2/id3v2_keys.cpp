@@ -54,6 +54,10 @@ std::vector<Id3v2Element> id3v2_elements_for(ItemKey key) {
   return elements;
 }
 
+bool is_itunes_machine_comment(std::string_view description) noexcept {
+  return description.starts_with("iTun");
+}
+
 std::optional<PositionKeys> id3v2_position_keys(std::string_view frame_id) noexcept {
   // A frame with two rows holds two keys: the first row's is the number.
   std::optional<ItemKey> number;

@@ -34,6 +34,11 @@ struct Id3v2Element {
 // key must remove (TrackArtists: TXXX "ARTISTS" in any case).
 std::vector<Id3v2Element> id3v2_elements_for(ItemKey key);
 
+// COMM frames whose description begins with "iTun" (iTunNORM, iTunSMPB, ...)
+// hold iTunes' volume and gapless figures, not a comment: they are no
+// comment items, and writing the comment keeps them as they are.
+bool is_itunes_machine_comment(std::string_view description) noexcept;
+
 // The keys of a frame whose value is "number/total" (TRCK, TPOS): the frame
 // IDs with two rows in the table.
 struct PositionKeys {
