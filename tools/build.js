@@ -34,7 +34,9 @@ function build(options) {
   const defines = [`-DCMAKE_BUILD_TYPE=${options.type}`, ...options.defines];
   if (process.env.CI) defines.push('-DTAGSMITH_WERROR=ON');
   run('cmake', ['-S', root, '-B', dir, ...defines]);
-  run('cmake', ['--build', dir, '--parallel', String(os.availableParallelism?.() ?? os.cpus().length)]);
+  // TAGSMITH_JOBS caps the parallel compiles on a shared machine.
+  const jobs = process.env.TAGSMITH_JOBS || String(os.availableParallelism?.() ?? os.cpus().length);
+  run('cmake', ['--build', dir, '--parallel', jobs]);
 }
 
 if (require.main === module) build(parseArgs(process.argv.slice(2)));
