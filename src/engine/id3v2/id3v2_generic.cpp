@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/generic/position_text.h"
 #include "engine/id3v2/genre_resolution.h"
 #include "engine/id3v2/id3v2_keys.h"
 #include "engine/id3v2/id3v2_model.h"
@@ -29,17 +30,12 @@ TagItem item_for(std::optional<ItemKey> key, std::string_view key_text, ItemValu
 // number alone; "/12" an empty number and the total.
 void add_position(GenericTag& tag, const std::vector<std::string>& values, PositionKeys keys) {
   if (values.empty()) return;
-  const std::string_view first = values.front();
-  std::string_view number = first;
-  std::optional<std::string_view> total;
-  if (const size_t slash = first.find('/'); slash != std::string_view::npos) {
-    number = first.substr(0, slash);
-    total = first.substr(slash + 1);
-  } else if (values.size() > 1) {
-    total = values[1];
+  PositionText position = split_position_text(values.front(), PositionTrim::WhiteSpace);
+  if (!position.total && values.size() > 1) {
+    position.total = std::string(trim_white_space(values[1]));
   }
-  tag.items.push_back(text_item(keys.number, std::string(trim_white_space(number))));
-  if (total) tag.items.push_back(text_item(keys.total, std::string(trim_white_space(*total))));
+  tag.items.push_back(text_item(keys.number, std::move(position.number)));
+  if (position.total) tag.items.push_back(text_item(keys.total, std::move(*position.total)));
 }
 
 void add_text_frame(GenericTag& tag, const Frame& frame, const id3v2::TextFields& fields) {
