@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <random>
 #include <string>
 
 #include "edit/random_edit.h"
+#include "edit/read_back.h"
 #include "engine/edit/apply_plan.h"
 #include "engine/io/file_stream.h"
 #include "engine/io/memory_stream.h"
@@ -29,21 +29,6 @@ std::string describe(const RandomEdit& edit, size_t chunk) {
             "->" + std::to_string(splice.bytes.size()) + "]";
   }
   return text;
-}
-
-// Reads the whole stream back in small reads, as parsers do, so that a stale
-// read-ahead window or size would show.
-std::vector<uint8_t> read_back_in_small_reads(ByteStream& stream) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(stream.seek(0));
-  std::array<uint8_t, 7> piece{};
-  for (;;) {
-    auto n = stream.read(piece);
-    EXPECT_TRUE(n);
-    if (!n || *n == 0) break;
-    bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<ptrdiff_t>(*n));
-  }
-  return bytes;
 }
 
 TEST(ApplyPlanRandom, InPlaceOverMemoryAndNewBytesGiveThePlainResult) {
