@@ -244,10 +244,10 @@ Result<void> FileStream::truncate(uint64_t length) {
 }
 
 Result<void> FileStream::reserve(uint64_t length) {
-  if (!writable_) return unexpected(Error::os(EBADF));
   auto current = size();
   if (!current) return unexpected(std::move(current).error());
   if (length <= *current) return {};
+  if (!writable_) return unexpected(Error::os(EBADF));
   if (length > kMaxOffset) return unexpected(Error::os(EFBIG));
   if (auto allocated = allocate(fd_, *current, length - *current); !allocated) {
     forget_cached();  // the file may have been extended in part

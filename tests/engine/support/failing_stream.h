@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/io/byte_stream.h"
 
@@ -49,6 +50,8 @@ class FailingStream final : public ByteStream {
   // The largest single read and write passed on.
   size_t largest_read() const noexcept { return largest_read_; }
   size_t largest_write() const noexcept { return largest_write_; }
+  // Where each write passed on began, in order.
+  const std::vector<uint64_t>& write_positions() const noexcept { return write_positions_; }
   // The number of the first write, truncate or reserve (0: none yet).
   uint64_t first_change() const noexcept { return first_change_; }
 
@@ -69,8 +72,10 @@ class FailingStream final : public ByteStream {
       }
       return unexpected(failure());
     }
+    const uint64_t at = inner_.position();
     auto written = inner_.write(src);
     if (written) {
+      write_positions_.push_back(at);
       bytes_written_ += src.size();
       largest_write_ = std::max(largest_write_, src.size());
     }
@@ -129,6 +134,7 @@ class FailingStream final : public ByteStream {
   size_t largest_read_ = 0;
   size_t largest_write_ = 0;
   uint64_t first_change_ = 0;
+  std::vector<uint64_t> write_positions_;
 };
 
 }  // namespace tagsmith::engine::testing
