@@ -36,8 +36,9 @@ class ByteStream {
   virtual Result<void> truncate(uint64_t length);
   // Makes the data at least `length` long, the new bytes zero, with the space
   // for them set aside, so that writes below `length` cannot fail for want of
-  // space. A shorter length changes nothing. The default extends through
-  // truncate, which reserves nothing beyond the length itself.
+  // space. A shorter length changes nothing. A failed reservation may have
+  // extended the data in part: truncate restores the old length. The default
+  // extends through truncate, which reserves nothing beyond the length itself.
   virtual Result<void> reserve(uint64_t length);
 
   // Moves by a signed distance; a target before the start is an error.

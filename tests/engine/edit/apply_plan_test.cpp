@@ -152,6 +152,43 @@ TEST(ApplyPlan, MovesThroughABufferOfTheChunkSizeWhateverTheContentLength) {
   }
 }
 
+// The first call of each kind failing, part-way where it can be (a write
+// that stores half its bytes, a reservation that extends the file half-way),
+// leaves the file as it was, its length included.
+TEST(ApplyPlan, TheFirstCallOfEachKindFailingLeavesTheOldFile) {
+  const TempFile file("first-call-fails.bin");
+  std::mt19937_64 rng(4);
+  const std::vector<uint8_t> content = random_bytes(rng, 5000);
+  const EditPlan grows{content.size(), {splice(0, 100, 900), splice(4000, 0, 10)}};
+  const EditPlan shrinks{content.size(), {splice(0, 900, 100)}};
+  struct Case {
+    Call kind;
+    const EditPlan& plan;
+  };
+  const std::vector<Case> cases{
+      {Call::Size, grows},       {Call::Read, grows},    {Call::Seek, grows},
+      {Call::Write, grows},      {Call::Reserve, grows}, {Call::Write, shrinks},
+      {Call::Truncate, shrinks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("call kind " + std::to_string(static_cast<size_t>(c.kind)) + ", " +
+                 (&c.plan == &grows ? "growing" : "shrinking"));
+    ASSERT_TRUE(write_whole_file(file.path(), content));
+    auto inner = FileStream::open_read_write(file.path());
+    ASSERT_TRUE(inner);
+    FailingStream stream(*inner);
+    stream.fail_call_of(c.kind, 1);
+    stream.fail_with(ENOSPC);
+    stream.fail_partway();
+    auto applied = apply_plan_in_place(stream, c.plan, 512);
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error().text(), "No space left on device (os error 28)");
+    auto stored = read_whole_file(file.path());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, content);
+  }
+}
+
 // The file size limit makes the system refuse the reservation itself
 // (EFBIG), as a full disk would refuse it with ENOSPC. The limit applies to
 // the whole process, so the edit runs in a child.
