@@ -20,7 +20,7 @@ GenericTag build_generic(Fields& fields, Pictures& block_pictures, PictureOf pic
       tag.pictures.push_back(picture_of(*field.picture));
       continue;
     }
-    if (is_picture_field_name(field.name)) continue;
+    if (field.unnamed || is_picture_field_name(field.name)) continue;
     if (const auto key = keys.key_for(field.name)) {
       tag.items.push_back(text_item(*key, sanitize_utf8(field.value)));
     } else {
