@@ -13,13 +13,16 @@
 // framing bit, the "OpusTags" magic); fields that were not changed come out
 // as they were stored.
 //
-// Pictures. Until a picture is edited, the pictures stay where they were
-// read: picture fields in the fields, FLAC PICTURE blocks in
-// block_pictures(). The first remove_pictures() or add_picture() call takes
-// every decoded picture field out of the fields (with the COVERARTMIME field
-// of each legacy cover) and puts its picture, in picture-list order, at the
-// head of block_pictures(); from then on block_pictures() is the whole picture
-// list and pictures_edited() is true. A container stores block_pictures() in
+// Pictures. Until a picture is edited, the pictures of a tag that was read
+// stay where they were read: picture fields in the fields, FLAC PICTURE
+// blocks in block_pictures(). The first remove_pictures() or add_picture()
+// call takes every decoded picture field out of the fields (with the
+// COVERARTMIME field of each legacy cover) and puts its picture, in
+// picture-list order, at the head of block_pictures(); from then on
+// block_pictures() is the whole picture list and pictures_edited() is true.
+// A new tag (the default constructor: what a clear stores) has no picture
+// fields, and its block_pictures() is its whole picture list from the start,
+// so pictures_edited() is true for it too. A container stores block_pictures() in
 // its own way: FLAC as PICTURE blocks (render_structure(PictureHome::Blocks)
 // leaves them out), Ogg as METADATA_BLOCK_PICTURE fields after the other
 // fields (render_structure(PictureHome::Fields) adds them). So pictures are
@@ -60,11 +63,13 @@ enum class PictureHome {
 
 class VorbisComments final : public NativeTag {
  public:
-  // An empty tag, without a vendor string: a writer uses the vendor of the
-  // structure it replaces (see render_structure).
+  // A new, empty tag, without a vendor string: a writer uses the vendor of
+  // the structure it replaces (see render_structure). Its pictures replace
+  // the file's (pictures_edited).
   VorbisComments() = default;
+  // A tag as a reader found it.
   VorbisComments(std::string vendor, std::vector<CommentField> fields)
-      : vendor_(std::move(vendor)), fields_(std::move(fields)) {}
+      : vendor_(std::move(vendor)), fields_(std::move(fields)), pictures_edited_(false) {}
 
   TagFormat format() const noexcept override { return TagFormat::VorbisComments; }
   // Text fields become items through the key table, in field order; the
@@ -83,7 +88,9 @@ class VorbisComments final : public NativeTag {
   // picture of the tag (see above).
   const std::vector<FlacPicture>& block_pictures() const noexcept { return block_pictures_; }
   void add_block_picture(FlacPicture picture) { block_pictures_.push_back(std::move(picture)); }
-  // Whether remove_pictures() or add_picture() was called.
+  // Whether block_pictures() is the whole picture list, which replaces the
+  // pictures the file holds: after remove_pictures() or add_picture(), and
+  // for a new tag. False for a tag as a reader made it.
   bool pictures_edited() const noexcept { return pictures_edited_; }
 
   // Where the container that read the tag stores block_pictures(); set by
@@ -142,7 +149,7 @@ class VorbisComments final : public NativeTag {
   std::vector<CommentField> fields_;
   std::vector<FlacPicture> block_pictures_;
   std::vector<uint8_t> trailing_bytes_;
-  bool pictures_edited_ = false;
+  bool pictures_edited_ = true;  // the constructor of a read tag clears it
   PictureHome picture_home_ = PictureHome::Fields;
 };
 
