@@ -168,5 +168,22 @@ TEST(FlacSave, AnId3v2TagWithFramesBeforeTheFlacDataIsRefusedAndNothingWritten) 
   }
 }
 
+TEST(FlacSave, APictureBlockPastItsLengthFieldFailsTheSaveBeforeAnyWrite) {
+  const Bytes bytes = fixture_bytes("flac/full-tags.flac");
+  auto result = read_all(bytes);
+  ASSERT_TRUE(result);
+  Picture huge;
+  huge.type_code = 3;
+  huge.data.assign(kMaxFlacBlockLength, 0);  // with the structure's fields, past 16 MiB - 1
+  primary_tag(*result).add_picture(std::move(huge), PicturePlace::First);
+  MemoryStream in_place(bytes);
+  CountingStream counting(in_place);
+  auto saved = save(*result, counting);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().text(), "Attempted to read/write an abnormally large amount of data");
+  EXPECT_EQ(counting.bytes_written(), 0u);
+  EXPECT_EQ(in_place.bytes(), bytes);
+}
+
 }  // namespace
 }  // namespace tagsmith::engine
