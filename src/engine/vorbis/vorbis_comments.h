@@ -22,12 +22,17 @@
 // block_pictures() is the whole picture list and pictures_edited() is true.
 // A new tag (the default constructor: what a clear stores) has no picture
 // fields, and its block_pictures() is its whole picture list from the start,
-// so pictures_edited() is true for it too. A container stores block_pictures() in
-// its own way: FLAC as PICTURE blocks (render_structure(PictureHome::Blocks)
-// leaves them out), Ogg as METADATA_BLOCK_PICTURE fields after the other
-// fields (render_structure(PictureHome::Fields) adds them). So pictures are
-// never stored twice, and a save that edits no picture keeps picture fields
-// as they were.
+// so pictures_edited() is true for it too. A container stores
+// block_pictures() in its own way: FLAC as PICTURE blocks
+// (render_structure(PictureHome::Blocks) leaves them out), Ogg as
+// METADATA_BLOCK_PICTURE fields after the other fields
+// (render_structure(PictureHome::Fields) adds them). So pictures are never
+// stored twice, and a save that edits no picture keeps picture fields as
+// they were.
+//
+// A new tag has no vendor string either: the container writes the vendor of
+// the structure the tag replaces (render_structure's `vendor_if_none`), so a
+// cleared file keeps its encoder's name.
 #pragma once
 
 #include <cstdint>
