@@ -27,11 +27,15 @@ struct ParsedFlags {
 Result<ParsedFlags> parse_frame_flags(std::span<const uint8_t> raw, uint16_t stored, uint8_t major,
                                       bool tag_unsynchronised);
 
-// The content of the frame: the body after the header extension, with
-// frame-level unsynchronisation undone and, unless the frame is encrypted (its
-// content is then the encrypted data), inflated. Inflating draws on
-// `inflate_budget`, the bytes the tag may still inflate.
-Result<SharedBytes> frame_content(const SharedBytes& raw, const ParsedFlags& parsed,
+// The data of the frame as stored: the body after the header extension, with
+// frame-level unsynchronisation undone, still compressed or encrypted.
+SharedBytes frame_data(const SharedBytes& raw, const ParsedFlags& parsed);
+
+// The content of the frame: its data (see frame_data) inflated, unless the
+// frame is encrypted (its content is then the encrypted data) or not
+// compressed. Inflating draws on `inflate_budget`, the bytes the tag may still
+// inflate.
+Result<SharedBytes> frame_content(const SharedBytes& data, const FrameFlags& flags,
                                   size_t& inflate_budget);
 
 }  // namespace tagsmith::engine::id3v2
