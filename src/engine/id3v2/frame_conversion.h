@@ -1,0 +1,44 @@
+// Frames as an ID3v2.4 writer stores them, from frames of any version.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/id3v2/id3v2_frame.h"
+#include "engine/id3v2/shared_bytes.h"
+
+namespace tagsmith::engine::id3v2 {
+
+// One frame in the ID3v2.4 layout: its body is the header extension that
+// the flags announce (group, encryption method, data length indicator, in
+// that order) followed by the data.
+struct V24Frame {
+  std::string id;
+  uint16_t flags = 0;
+  std::vector<uint8_t> header_extension;
+  SharedBytes data;
+
+  uint64_t body_size() const noexcept { return header_extension.size() + data.size(); }
+};
+
+// Whether a render writes the frame. These are not written: TDAT and TIME
+// frames merged into the recording date; ID3v2.2 frames without an ID3v2.4
+// form (CRM, unknown IDs) and PIC or LNK frames too short to convert; frames
+// whose flag bytes could not be read, unless they are ID3v2.4 frames of a tag
+// without tag-level unsynchronisation, which are copied as stored; and
+// compressed or encrypted frames whose data length cannot be written.
+// `tag_unsynchronised` is the unsynchronisation flag of an ID3v2.4 tag's header.
+bool is_written(const Frame& frame, bool tag_unsynchronised) noexcept;
+
+// The ID3v2.4 form of a frame that is written: the ID3v2.4 ID (TYER -> TDRC,
+// TORY -> TDOR, IPLS -> TIPL, ID3v2.2 IDs -> their four-letter forms), the
+// status flags, grouping, compression and encryption kept (compressed and
+// encrypted data as stored, with a data length indicator where ID3v2.4 needs
+// one or one was stored), no unsynchronisation; TYER rebuilt in UTF-8 from
+// the date it was read as, PIC as APIC with the image format as MIME type,
+// LNK as LINK with a four-letter frame ID. Everything else keeps its data.
+std::optional<V24Frame> to_v24(const Frame& frame, bool tag_unsynchronised);
+
+}  // namespace tagsmith::engine::id3v2
