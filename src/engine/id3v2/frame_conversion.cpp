@@ -3,10 +3,8 @@
 #include <string_view>
 
 #include "engine/id3v2/frame_building.h"
-#include "engine/id3v2/frame_fields.h"
 #include "engine/id3v2/frame_ids.h"
 #include "engine/id3v2/id3v2_header.h"
-#include "engine/text/ascii.h"
 
 namespace tagsmith::engine::id3v2 {
 namespace {
@@ -42,25 +40,9 @@ std::string_view as_text(std::span<const uint8_t> bytes) noexcept {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The MIME type of an ID3v2.2 image format: JPG and PNG as the reader names
-// them, "-->" (the picture is a URL) as it stands in APIC too, and any other
-// format as image/<format in lower case>.
-std::string image_format_as_mime(std::string_view format) {
-  if (auto known = image_format_mime(format)) return *known;
-  if (format == "-->") return std::string(format);
-  std::string mime = "image/";
-  for (char c : format) {
-    if (c != ' ' && c != '\0') mime += ascii_lower(c);
-  }
-  return mime;
-}
-
 // PIC: encoding, image format (3), type, description, data. APIC: encoding,
 // MIME type, NUL, type, description, data.
-constexpr size_t kPicFixedPart = 5;
-
-SharedBytes apic_of_pic(std::span<const uint8_t> pic) {
-  const std::string mime = image_format_as_mime(as_text(pic.subspan(1, 3)));
+SharedBytes apic_of_pic(std::span<const uint8_t> pic, std::string_view mime) {
   std::vector<uint8_t> apic;
   apic.reserve(pic.size() + mime.size());
   apic.push_back(pic[0]);
@@ -111,15 +93,22 @@ void put_synchsafe(std::vector<uint8_t>& out, uint64_t value) {
   for (int shift = 21; shift >= 0; shift -= 7) out.push_back((value >> shift) & 0x7F);
 }
 
+// Damage in the reader's limits, not in the frame's bytes.
+bool damaged_by_limits(const Frame& frame) noexcept {
+  return frame.damage == ErrorKind::TooMuchData || frame.damage == ErrorKind::Alloc;
+}
+
 }  // namespace
 
-bool is_written(const Frame& frame, bool tag_unsynchronised) noexcept {
+bool is_written(const Frame& frame) noexcept {
   if (frame.state == FrameState::MergedIntoDate) return false;
-  if (!v24_id_of(frame.stored_id, frame.major)) return false;
-  if (!frame.stored_data) return frame.major == 4 && !tag_unsynchronised;
+  if (frame.state == FrameState::Damaged && !damaged_by_limits(frame)) return false;
+  if (!frame.stored_data || !v24_id_of(frame.stored_id, frame.major)) return false;
   const std::span<const uint8_t> data = frame.stored_data->span();
-  if (frame.major == 2 && frame.stored_id == "PIC") return data.size() >= kPicFixedPart;
   if (frame.major == 2 && frame.stored_id == "LNK") return linked_v24_id(data).has_value();
+  if (frame.major == 2 && frame.stored_id == "PIC") {
+    return std::holds_alternative<PictureFields>(frame.fields);
+  }
   if (keeps_packed_data(frame)) {
     const auto length = data_length_of(frame);
     if (frame.flags.compressed && !length) return false;
@@ -128,16 +117,9 @@ bool is_written(const Frame& frame, bool tag_unsynchronised) noexcept {
   return true;
 }
 
-std::optional<V24Frame> to_v24(const Frame& frame, bool tag_unsynchronised) {
-  if (!is_written(frame, tag_unsynchronised)) return std::nullopt;
+std::optional<V24Frame> to_v24(const Frame& frame) {
+  if (!is_written(frame)) return std::nullopt;
   V24Frame out;
-  if (!frame.stored_data) {  // flag bytes not understood: the frame as stored
-    out.id = frame.stored_id;
-    out.flags = frame.flags.stored;
-    out.data = frame.raw;
-    return out;
-  }
-
   out.id = std::string(*v24_id_of(frame.stored_id, frame.major));
   const FrameFlags& flags = frame.flags;
   if (flags.tag_alter_preservation) out.flags |= kTagAlterPreservation;
@@ -152,7 +134,7 @@ std::optional<V24Frame> to_v24(const Frame& frame, bool tag_unsynchronised) {
   if (is_read_year(frame)) {
     out.data = text_frame(out.id, std::get<TextFields>(frame.fields).values).content;
   } else if (frame.major == 2 && frame.stored_id == "PIC") {
-    out.data = apic_of_pic(data);
+    out.data = apic_of_pic(data, std::get<PictureFields>(frame.fields).mime);
   } else if (frame.major == 2 && frame.stored_id == "LNK") {
     out.data = link_of_lnk(data);
   } else {

@@ -23,22 +23,23 @@ struct V24Frame {
   uint64_t body_size() const noexcept { return header_extension.size() + data.size(); }
 };
 
-// Whether a render writes the frame. These are not written: TDAT and TIME
-// frames merged into the recording date; ID3v2.2 frames without an ID3v2.4
-// form (CRM, unknown IDs) and PIC or LNK frames too short to convert; frames
-// whose flag bytes could not be read, unless they are ID3v2.4 frames of a tag
-// without tag-level unsynchronisation, which are copied as stored; and
-// compressed or encrypted frames whose data length cannot be written.
-// `tag_unsynchronised` is the unsynchronisation flag of an ID3v2.4 tag's header.
-bool is_written(const Frame& frame, bool tag_unsynchronised) noexcept;
+// Whether a render writes the frame. These are not: TDAT and TIME frames
+// merged into the recording date; ID3v2.2 frames without an ID3v2.4 form
+// (CRM, unknown IDs, LNK naming such a frame); damaged frames, unless only
+// the reader's limits stopped their decoding (a compressed frame that
+// inflates to more than a tag may), since other readers fail on such bytes
+// as well, some of them on the whole tag; and compressed or encrypted frames
+// whose data length no ID3v2.4 frame can declare.
+bool is_written(const Frame& frame) noexcept;
 
 // The ID3v2.4 form of a frame that is written: the ID3v2.4 ID (TYER -> TDRC,
 // TORY -> TDOR, IPLS -> TIPL, ID3v2.2 IDs -> their four-letter forms), the
 // status flags, grouping, compression and encryption kept (compressed and
 // encrypted data as stored, with a data length indicator where ID3v2.4 needs
 // one or one was stored), no unsynchronisation; TYER rebuilt in UTF-8 from
-// the date it was read as, PIC as APIC with the image format as MIME type,
-// LNK as LINK with a four-letter frame ID. Everything else keeps its data.
-std::optional<V24Frame> to_v24(const Frame& frame, bool tag_unsynchronised);
+// the date it was read as, PIC as APIC with the MIME type its image format
+// names, LNK as LINK with a four-letter frame ID. Everything else keeps its
+// data.
+std::optional<V24Frame> to_v24(const Frame& frame);
 
 }  // namespace tagsmith::engine::id3v2

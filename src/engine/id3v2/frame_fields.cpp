@@ -81,8 +81,10 @@ Result<FrameFields> user_url_fields(ByteReader& reader, uint8_t major) {
   return fields;
 }
 
+// The MIME type that an ID3v2.2 image format names.
 Result<std::string> pic_format_mime(std::string_view format) {
-  if (auto mime = image_format_mime(format)) return std::move(*mime);
+  if (ascii_iequals(format, "JPG")) return std::string("image/jpeg");
+  if (ascii_iequals(format, "PNG")) return std::string("image/png");
   return unexpected(Error::id3v2(
       "Picture: Found unexpected format \"" +
       latin1_to_utf8({reinterpret_cast<const uint8_t*>(format.data()), format.size()}) + "\""));
@@ -109,12 +111,6 @@ Result<FrameFields> picture_fields(ByteReader& reader, uint8_t major) {
 }
 
 }  // namespace
-
-std::optional<std::string> image_format_mime(std::string_view format) {
-  if (ascii_iequals(format, "JPG")) return std::string("image/jpeg");
-  if (ascii_iequals(format, "PNG")) return std::string("image/png");
-  return std::nullopt;
-}
 
 FrameKind frame_kind(std::string_view id) noexcept {
   if (id == "TXXX") return FrameKind::UserText;

@@ -5,9 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "engine/error.h"
@@ -20,10 +18,6 @@ enum class FrameKind { Text, UserText, Comment, Url, UserUrl, Picture, Other };
 
 // The kind of a frame by its ID in ID3v2.3/2.4 terms (see layout_id).
 FrameKind frame_kind(std::string_view layout_id) noexcept;
-
-// The MIME type that an ID3v2.2 image format names: "JPG" and "PNG", in any
-// case; nullopt for other formats.
-std::optional<std::string> image_format_mime(std::string_view format);
 
 // Text values one tag may hold in all; more are dropped, so that a tag of
 // separators cannot become millions of values.

@@ -60,6 +60,7 @@ Result<std::vector<Frame>> read_frames(const SharedBytes& area, const Id3v2Heade
       if (options.parsing_mode == ParsingMode::Strict)
         return unexpected(std::move(decoded).error());
       frame.state = FrameState::Damaged;
+      frame.damage = decoded.error().kind();
       frame.fields = std::monostate{};
     }
     frames.push_back(std::move(frame));

@@ -174,9 +174,8 @@ void Id3v2Tag::add_picture(Picture picture, PicturePlace place) {
 }
 
 bool Id3v2Tag::is_empty() const noexcept {
-  const bool unsynchronised = header_.major == 4 && header_.unsynchronised();
   return std::none_of(frames_.begin(), frames_.end(),
-                      [&](const Frame& frame) { return id3v2::is_written(frame, unsynchronised); });
+                      [](const Frame& frame) { return id3v2::is_written(frame); });
 }
 
 }  // namespace tagsmith::engine

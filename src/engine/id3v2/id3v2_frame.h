@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/error.h"
 #include "engine/id3v2/shared_bytes.h"
 
 namespace tagsmith::engine::id3v2 {
@@ -90,6 +91,10 @@ struct Frame {
   // decompression are undone.
   SharedBytes content;
   FrameState state = FrameState::Decoded;
+  // For a damaged frame, the kind of error that stopped its decoding: a
+  // writer keeps the frame only when the fault was in the reader's limits
+  // (too much to inflate, memory) rather than in the bytes.
+  std::optional<ErrorKind> damage;
   FrameFields fields;
 
   // The bytes of a picture frame's image; empty for other frames.

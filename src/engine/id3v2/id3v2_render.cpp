@@ -35,12 +35,11 @@ Result<std::vector<uint8_t>> Id3v2Tag::render(const WriteOptions& options) const
   if (options.id3v2_version != 4) {
     return unexpected(Error::encode_failed(std::nullopt, "ID3v2 tags are written as version 2.4"));
   }
-  const bool unsynchronised = header_.major == 4 && header_.unsynchronised();
   std::vector<id3v2::V24Frame> frames;
   frames.reserve(frames_.size());
   uint64_t size = 0;
   for (const id3v2::Frame& frame : frames_) {
-    auto converted = id3v2::to_v24(frame, unsynchronised);
+    auto converted = id3v2::to_v24(frame);
     if (!converted) continue;
     if (converted->body_size() >= kSynchsafeLimit) return unexpected(Error::too_much_data());
     size += kFrameHeaderSize + converted->body_size();

@@ -161,24 +161,17 @@ TEST(Id3v2Render, FrameFlagsAreWrittenInTheVersion24Layout) {
       {"2.4 encrypted, unsynchronised",
        v24(frame(4, "TIT2", join({{0x81}, synchsafe(100), unsynchronise(secret)}), 0x0007)),
        frame(4, "TIT2", join({{0x81}, synchsafe(100), secret}), 0x0005)},
-      // Damage: kept where the frame's bytes are understood well enough to
-      // write them in the 2.4 layout.
-      {"2.4 broken zlib stream", v24(frame(4, "TIT2", bad_zlib, 0x0009)),
-       frame(4, "TIT2", bad_zlib, 0x0009)},
-      {"2.4 unknown encoding byte", v24(frame(4, "TPE1", text_body(7, bytes_of("x")))),
-       frame(4, "TPE1", text_body(7, bytes_of("x")))},
-      {"2.4 compressed without data length indicator: as stored",
+      // Damaged frames are left out: other readers fail on them too, some
+      // (eyeD3) on the whole tag.
+      {"2.4 broken zlib stream", v24(frame(4, "TIT2", bad_zlib, 0x0009)), {}},
+      {"2.4 unknown encoding byte", v24(frame(4, "TPE1", text_body(7, bytes_of("x")))), {}},
+      {"2.4 picture cut short", v24(frame(4, "APIC", join({{0}, bytes_of("image/png")}))), {}},
+      {"2.4 compressed without data length indicator",
        v24(frame(4, "TPE1", zlib_compress(text), 0x0008)),
-       frame(4, "TPE1", zlib_compress(text), 0x0008)},
-      {"2.4 data length indicator cut short: as stored", v24(frame(4, "TPE1", {0, 0}, 0x0001)),
-       frame(4, "TPE1", {0, 0}, 0x0001)},
-      {"2.4 flags not understood in an unsynchronised tag: left out",
-       tag(4, join({frame(4, "TPE1", {0, 0}, 0x0001), album}), 0x80),
        {}},
-      {"2.3 compressed frame without its size: left out",
-       v23(frame(3, "TPE1", {0, 0}, 0x0080)),
-       {}},
-      {"2.3 compressed frame of a size no 2.4 frame can declare: left out",
+      {"2.4 data length indicator cut short", v24(frame(4, "TPE1", {0, 0}, 0x0001)), {}},
+      {"2.3 compressed frame without its size", v23(frame(3, "TPE1", {0, 0}, 0x0080)), {}},
+      {"2.3 compressed frame of a size no 2.4 frame can declare",
        v23(frame(3, "TPE1", join({be32(0x10000000), {0x78, 0x9C, 0xFF}}), 0x0080)),
        {}},
   };
@@ -186,6 +179,18 @@ TEST(Id3v2Render, FrameFlagsAreWrittenInTheVersion24Layout) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(render_of(c.stored), v24_tag(join({c.frame, album})));
   }
+}
+
+TEST(Id3v2Render, CompressedFramesTooLargeForTheReaderAreKeptCompressed) {
+  // 65 MiB of zeros pack into some 64 KiB: more than the reader inflates
+  // for one tag, but sound bytes that another reader may well inflate.
+  const Bytes zeros(size_t{65} << 20, 0);
+  const Bytes packed = zlib_compress(zeros);
+  const Bytes body = join({synchsafe(uint32_t(zeros.size())), packed});
+  const Bytes title = frame(4, "TIT2", latin1_text("T"));
+  auto parsed = parse(tag(4, join({frame(4, "PRIV", body, 0x0009), title})));
+  ASSERT_EQ(parsed->frames()[0].state, id3v2::FrameState::Damaged);
+  EXPECT_EQ(render(*parsed), v24_tag(join({frame(4, "PRIV", body, 0x0009), title})));
 }
 
 TEST(Id3v2Render, Version22FramesBecomeTheirFourLetterForms) {
@@ -196,8 +201,8 @@ TEST(Id3v2Render, Version22FramesBecomeTheirFourLetterForms) {
                  frame(2, "TP1", text_body(1, utf16("A", true))),
                  frame(2, "COM", comment),
                  frame(2, "PIC", join({{0}, bytes_of("PNG"), {3}, bytes_of("d"), {0}, {1, 2, 3}})),
+                 // a format the reader does not know: damaged, left out
                  frame(2, "PIC", join({{0}, bytes_of("GIF"), {4, 0}, {9}})),
-                 frame(2, "PIC", join({{0}, bytes_of("-->"), {0, 0}, bytes_of("http://p")})),
                  frame(2, "TYE", latin1_text("1999")),
                  frame(2, "TOR", latin1_text("1990")),
                  frame(2, "IPL", latin1_text(std::string("mix\0M", 5))),
@@ -213,8 +218,6 @@ TEST(Id3v2Render, Version22FramesBecomeTheirFourLetterForms) {
       frame(4, "TPE1", text_body(1, utf16("A", true))),
       frame(4, "COMM", comment),
       frame(4, "APIC", join({{0}, bytes_of("image/png"), {0}, {3}, bytes_of("d"), {0}, {1, 2, 3}})),
-      frame(4, "APIC", join({{0}, bytes_of("image/gif"), {0}, {4, 0}, {9}})),
-      frame(4, "APIC", join({{0}, bytes_of("-->"), {0}, {0, 0}, bytes_of("http://p")})),
       frame(4, "TDRC", utf8_text("1999")),
       frame(4, "TDOR", latin1_text("1990")),
       frame(4, "TIPL", latin1_text(std::string("mix\0M", 5))),
@@ -244,11 +247,14 @@ TEST(Id3v2Render, TagsWithoutFramesRenderAsNoBytes) {
   EXPECT_TRUE(Id3v2Tag::empty()->is_empty());
   EXPECT_EQ(render_of(fixture_bytes("mp3/v24-no-frames.mp3")), Bytes{});
 
-  // Only frames that are not written: merged date parts without their year
-  // are written, an ID3v2.2 frame without a 2.4 form is not.
-  auto v22 = parse(tag(2, frame(2, "CRM", bytes_of(std::string("o\0x", 3)))));
-  EXPECT_TRUE(v22->is_empty());
-  EXPECT_EQ(render(*v22), Bytes{});
+  // Only frames that are not written: an ID3v2.2 frame without a 2.4 form,
+  // a damaged frame.
+  for (const Bytes& stored : {tag(2, frame(2, "CRM", bytes_of(std::string("o\0x", 3)))),
+                              tag(4, frame(4, "TPE1", text_body(7, bytes_of("x"))))}) {
+    auto unwritten = parse(stored);
+    EXPECT_TRUE(unwritten->is_empty());
+    EXPECT_EQ(render(*unwritten), Bytes{});
+  }
 
   auto edited = parse(tag(4, frame(4, "TIT2", latin1_text("T")), 0, 100));
   EXPECT_FALSE(edited->is_empty());
