@@ -218,20 +218,42 @@ bool tools_present() {
   return false;
 }
 
-// The MD5 of the audio that ffmpeg decodes from each file, four at a time.
-std::map<std::string, std::string> decoded_audio_md5(const std::vector<std::string>& paths) {
-  std::string list;
-  for (const std::string& path : paths) list += path + '\n';
-  const fs::path list_file = fs::path(paths.front()).parent_path() / "decode-list";
-  std::ofstream(list_file) << list;
-  const CommandResult result =
-      run("xargs -d '\\n' -P 4 -I{} sh -c 'printf \"%s %s\\n\" \"$1\" \"$(ffmpeg -nostdin "
-          "-hide_banner -loglevel error -i \"$1\" -map 0:a -f md5 - 2>/dev/null)\"' _ {} < " +
-          quoted(list_file.string()));
+// The MD5 of the audio that ffmpeg decodes from each file (the text
+// "MD5=<hex>"; empty when ffmpeg gave none). Each group of files is shared
+// among its number of ffmpeg processes, each decoding its share with one
+// output per input, all processes at once; so a file that ffmpeg cannot open
+// costs its process's share, never another group's.
+struct DecodeGroup {
+  std::vector<std::string> paths;
+  size_t processes;
+};
+
+std::map<std::string, std::string> decoded_audio_md5(const std::vector<DecodeGroup>& groups,
+                                                     const fs::path& dir) {
+  std::string command;
+  std::vector<std::pair<std::string, fs::path>> outputs;
+  for (const DecodeGroup& group : groups) {
+    std::vector<std::string> inputs(group.processes);
+    std::vector<std::string> maps(group.processes);
+    for (size_t i = 0; i < group.paths.size(); ++i) {
+      const size_t process = i % group.processes;
+      const fs::path output = dir / ("decoded-" + std::to_string(outputs.size()));
+      outputs.emplace_back(group.paths[i], output);
+      inputs[process] += " -i " + quoted(group.paths[i]);
+      maps[process] +=
+          " -map " + std::to_string(i / group.processes) + ":a -f md5 " + quoted(output.string());
+    }
+    for (size_t process = 0; process < group.processes; ++process) {
+      if (inputs[process].empty()) continue;
+      command += "ffmpeg -nostdin -hide_banner -loglevel fatal -y" + inputs[process] +
+                 maps[process] + " >/dev/null 2>&1 & ";
+    }
+  }
+  run(command + "wait");
   std::map<std::string, std::string> md5;
-  for (const std::string& line : lines_of(result.output)) {
-    const size_t space = line.rfind(' ');
-    if (space != std::string::npos) md5[line.substr(0, space)] = line.substr(space + 1);
+  for (const auto& [path, output] : outputs) {
+    std::ifstream in(output);
+    std::getline(in, md5[path]);
   }
   return md5;
 }
@@ -276,14 +298,18 @@ TEST(Id3v2IndependentReaders, ReadTheRenderedTagsAndDecodeTheSameAudio) {
   std::string command =
       kPython + " " +
       quoted((fs::path(__FILE__).parent_path() / "independent_readers.py").string());
-  std::vector<std::string> decode;
+  DecodeGroup originals{{}, 1};
+  DecodeGroup renders{{}, 3};
   for (const WrittenFile& file : written) {
     if (file.tag) {
       command += ' ';
       command += quoted(file.path);
     }
-    decode.push_back(file.path);
-    decode.push_back(file.original);
+    renders.paths.push_back(file.path);
+    if (std::find(originals.paths.begin(), originals.paths.end(), file.original) ==
+        originals.paths.end()) {
+      originals.paths.push_back(file.original);
+    }
   }
   const CommandResult readers = run(command);
   ASSERT_EQ(readers.status, 0) << readers.output;
@@ -293,15 +319,14 @@ TEST(Id3v2IndependentReaders, ReadTheRenderedTagsAndDecodeTheSameAudio) {
     const size_t end = line.find("\", ");
     if (line.size() > 2 && end != std::string::npos) found[line.substr(2, end - 2)].insert(line);
   }
-  std::sort(decode.begin(), decode.end());
-  decode.erase(std::unique(decode.begin(), decode.end()), decode.end());
-  const std::map<std::string, std::string> md5 = decoded_audio_md5(decode);
+  const std::map<std::string, std::string> md5 =
+      decoded_audio_md5({originals, renders}, dir.path());
 
   for (const WrittenFile& file : written) {
     SCOPED_TRACE(file.name);
     ASSERT_TRUE(md5.count(file.original));
     EXPECT_TRUE(md5.at(file.original).starts_with("MD5=")) << md5.at(file.original);
-    EXPECT_EQ(md5.count(file.path) ? md5.at(file.path) : "", md5.at(file.original));
+    EXPECT_EQ(md5.at(file.path), md5.at(file.original));
     if (!file.tag) continue;
 
     const std::set<std::string>& lines = found[file.path];
