@@ -19,12 +19,15 @@ std::vector<std::string> valid_utf8(std::vector<std::string> texts) {
   return texts;
 }
 
-// Values in UTF-8, one NUL between each two.
+// Values in UTF-8, one NUL between each two. Readers take a NUL at the very
+// end for the end of the last value, so when that value is empty (and not
+// the only one) one more NUL keeps it.
 void write_values(ByteWriter& out, const std::vector<std::string>& values) {
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) out.u8(0);
     out.chars(values[i]);
   }
+  if (values.size() > 1 && values.back().empty()) out.u8(0);
 }
 
 void write_terminated(ByteWriter& out, std::string_view text) {

@@ -58,8 +58,9 @@ Result<ParsedFlags> parse_frame_flags(std::span<const uint8_t> raw, uint16_t sto
   parsed.flags =
       major == 3 ? v23_flags(stored, extension) : v24_flags(stored, extension, tag_unsynchronised);
   if (extension.overrun()) return unexpected(too_short());
-  if (major == 4 && (parsed.flags.compressed || parsed.flags.encryption_method) &&
-      !parsed.flags.data_length) {
+  // ID3v2.4 needs the data length of every compressed frame; of an encrypted
+  // one only where its method does, so that is no damage.
+  if (major == 4 && parsed.flags.compressed && !parsed.flags.data_length) {
     return unexpected(
         Error::id3v2("Encountered an encrypted frame without a data length indicator"));
   }

@@ -22,8 +22,8 @@ struct ParsedFlags {
 // Reads the flag bytes of the tag's version and the bytes they add to the
 // header (in ID3v2.3: decompressed size, encryption method, group; in ID3v2.4:
 // group, encryption method, data length indicator). A body too short for
-// them, and a compressed or encrypted ID3v2.4 frame without a data length
-// indicator, are errors.
+// them, and a compressed ID3v2.4 frame without a data length indicator, are
+// errors.
 Result<ParsedFlags> parse_frame_flags(std::span<const uint8_t> raw, uint16_t stored, uint8_t major,
                                       bool tag_unsynchronised);
 

@@ -67,13 +67,6 @@ SharedBytes link_of_lnk(std::span<const uint8_t> lnk) {
   return SharedBytes::adopt(std::move(link));
 }
 
-// A TYER frame, decoded, whose value is the date it was read as (with any
-// TDAT and TIME merged in).
-bool is_read_year(const Frame& frame) noexcept {
-  return frame.major <= 3 && is_stored(frame, "TYE", "TYER") &&
-         frame.state == FrameState::Decoded && std::holds_alternative<TextFields>(frame.fields);
-}
-
 // The data length indicator of a compressed or encrypted frame: the inflated
 // size when the frame was inflated, else the size it declared.
 std::optional<uint64_t> data_length_of(const Frame& frame) noexcept {
@@ -100,6 +93,11 @@ bool damaged_by_limits(const Frame& frame) noexcept {
 
 }  // namespace
 
+bool is_year_frame(const Frame& frame) noexcept {
+  return frame.major <= 3 && is_stored(frame, "TYE", "TYER") &&
+         frame.state == FrameState::Decoded && std::holds_alternative<TextFields>(frame.fields);
+}
+
 bool is_written(const Frame& frame) noexcept {
   if (frame.state == FrameState::MergedIntoDate) return false;
   if (frame.state == FrameState::Damaged && !damaged_by_limits(frame)) return false;
@@ -117,7 +115,7 @@ bool is_written(const Frame& frame) noexcept {
   return true;
 }
 
-std::optional<V24Frame> to_v24(const Frame& frame) {
+std::optional<V24Frame> to_v24(const Frame& frame, bool takes_merged_date) {
   if (!is_written(frame)) return std::nullopt;
   V24Frame out;
   out.id = std::string(*v24_id_of(frame.stored_id, frame.major));
@@ -131,7 +129,7 @@ std::optional<V24Frame> to_v24(const Frame& frame) {
   }
 
   const std::span<const uint8_t> data = frame.stored_data->span();
-  if (is_read_year(frame)) {
+  if (takes_merged_date && is_year_frame(frame)) {
     out.data = text_frame(out.id, std::get<TextFields>(frame.fields).values).content;
   } else if (frame.major == 2 && frame.stored_id == "PIC") {
     out.data = apic_of_pic(data, std::get<PictureFields>(frame.fields).mime);

@@ -36,10 +36,16 @@ bool is_written(const Frame& frame) noexcept;
 // TORY -> TDOR, IPLS -> TIPL, ID3v2.2 IDs -> their four-letter forms), the
 // status flags, grouping, compression and encryption kept (compressed and
 // encrypted data as stored, with a data length indicator where ID3v2.4 needs
-// one or one was stored), no unsynchronisation; TYER rebuilt in UTF-8 from
-// the date it was read as, PIC as APIC with the MIME type its image format
-// names, LNK as LINK with a four-letter frame ID. Everything else keeps its
-// data.
-std::optional<V24Frame> to_v24(const Frame& frame);
+// one or one was stored), no unsynchronisation; a TYER that took in TDAT and
+// TIME rebuilt in UTF-8 from the date it was read as, PIC as APIC with the MIME type its image
+// format names, LNK as LINK with a four-letter frame ID. Everything else keeps its data.
+//
+// `takes_merged_date`: the frame is the year frame that the TDAT and TIME
+// frames of its tag were merged into (the first decoded TYER of a tag with
+// merged frames); only that one is rebuilt, every other keeps its bytes.
+std::optional<V24Frame> to_v24(const Frame& frame, bool takes_merged_date);
+
+// A decoded ID3v2.2 or ID3v2.3 year frame (TYE, TYER).
+bool is_year_frame(const Frame& frame) noexcept;
 
 }  // namespace tagsmith::engine::id3v2

@@ -3,6 +3,7 @@
 // frames follow in tag order in the ID3v2.4 layout (frame_conversion.h), then
 // exactly the preferred padding, or the footer instead when the tag read had
 // one. A tag with no frame to write renders as no bytes at all.
+#include <algorithm>
 #include <vector>
 
 #include "engine/id3v2/frame_conversion.h"
@@ -35,11 +36,18 @@ Result<std::vector<uint8_t>> Id3v2Tag::render(const WriteOptions& options) const
   if (options.id3v2_version != 4) {
     return unexpected(Error::encode_failed(std::nullopt, "ID3v2 tags are written as version 2.4"));
   }
+  // The first year frame of a tag whose date parts were merged holds the
+  // merged date.
+  bool merged_date_left = std::any_of(frames_.begin(), frames_.end(), [](const id3v2::Frame& f) {
+    return f.state == id3v2::FrameState::MergedIntoDate;
+  });
   std::vector<id3v2::V24Frame> frames;
   frames.reserve(frames_.size());
   uint64_t size = 0;
   for (const id3v2::Frame& frame : frames_) {
-    auto converted = id3v2::to_v24(frame);
+    const bool takes_merged_date = merged_date_left && id3v2::is_year_frame(frame);
+    if (takes_merged_date) merged_date_left = false;
+    auto converted = id3v2::to_v24(frame, takes_merged_date);
     if (!converted) continue;
     if (converted->body_size() >= kSynchsafeLimit) return unexpected(Error::too_much_data());
     size += kFrameHeaderSize + converted->body_size();

@@ -136,6 +136,13 @@ TEST(Id3v2Editing, ItemsBecomeUtf8TextUserTextAndCommentFrames) {
       {"a second value joins the frame",
        {{Edit::Append, ItemKey::AlbumArtist, "X"}, {Edit::Append, ItemKey::AlbumArtist, "Y"}},
        frame(4, "TPE2", utf8_text(std::string("X\0Y", 3)))},
+      // A NUL at the end closes the last value: an empty last value needs one more.
+      {"an empty last value",
+       {{Edit::Append, ItemKey::AlbumArtist, "X"}, {Edit::Append, ItemKey::AlbumArtist, ""}},
+       frame(4, "TPE2", utf8_text(std::string("X\0\0", 3)))},
+      {"an empty only value",
+       {{Edit::Append, ItemKey::TrackArtists, ""}},
+       frame(4, "TXXX", join({{3}, bytes_of("ARTISTS"), {0}}))},
       {"the year is not stored",
        {{Edit::Insert, ItemKey::Year, "2024"}, {Edit::Append, ItemKey::Year, "2024"}},
        {}},
@@ -144,7 +151,11 @@ TEST(Id3v2Editing, ItemsBecomeUtf8TextUserTextAndCommentFrames) {
     SCOPED_TRACE(c.name);
     auto tag = Id3v2Tag::empty();
     apply_edits(*tag, c.edits);
-    EXPECT_EQ(render(*tag), c.expected.empty() ? Bytes{} : v24_tag(c.expected));
+    const Bytes rendered = render(*tag);
+    EXPECT_EQ(rendered, c.expected.empty() ? Bytes{} : v24_tag(c.expected));
+    if (!rendered.empty()) {
+      EXPECT_EQ(full_item_texts(parse(rendered)->to_generic()), full_item_texts(tag->to_generic()));
+    }
   }
   EXPECT_FALSE(Id3v2Tag::empty()->accepts(ItemKey::Year));
   EXPECT_FALSE(Id3v2Tag::empty()->accepts(ItemKey::Unknown));

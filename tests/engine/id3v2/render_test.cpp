@@ -158,6 +158,9 @@ TEST(Id3v2Render, FrameFlagsAreWrittenInTheVersion24Layout) {
       {"2.4 compressed, then unsynchronised",
        v24(frame(4, "TIT2", join({synchsafe(size), unsynchronise(packed)}), 0x000B)),
        frame(4, "TIT2", join({synchsafe(size), packed}), 0x0009)},
+      {"2.4 encrypted without data length indicator",
+       v24(frame(4, "TIT2", join({{0x81}, secret}), 0x0004)),
+       frame(4, "TIT2", join({{0x81}, secret}), 0x0004)},
       {"2.4 encrypted, unsynchronised",
        v24(frame(4, "TIT2", join({{0x81}, synchsafe(100), unsynchronise(secret)}), 0x0007)),
        frame(4, "TIT2", join({{0x81}, synchsafe(100), secret}), 0x0005)},
@@ -218,7 +221,7 @@ TEST(Id3v2Render, Version22FramesBecomeTheirFourLetterForms) {
       frame(4, "TPE1", text_body(1, utf16("A", true))),
       frame(4, "COMM", comment),
       frame(4, "APIC", join({{0}, bytes_of("image/png"), {0}, {3}, bytes_of("d"), {0}, {1, 2, 3}})),
-      frame(4, "TDRC", utf8_text("1999")),
+      frame(4, "TDRC", latin1_text("1999")),  // nothing merged: the stored text
       frame(4, "TDOR", latin1_text("1990")),
       frame(4, "TIPL", latin1_text(std::string("mix\0M", 5))),
       frame(4, "TXXX", join({{0}, bytes_of(std::string("ARTISTS\0A", 9))})),

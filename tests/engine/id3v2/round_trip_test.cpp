@@ -13,8 +13,9 @@ Bytes content_of(const id3v2::Frame& frame) {
   return Bytes(frame.content.span().begin(), frame.content.span().end());
 }
 
-// Frames whose content the conversion to ID3v2.4 rebuilds: the year of
-// version 2.3 (with the date merged in) and version 2.2 pictures.
+// Frames whose content the conversion to ID3v2.4 may rebuild: the year of
+// versions 2.2 and 2.3 (when a date was merged into it) and version 2.2
+// pictures.
 bool rebuilt_by_conversion(const id3v2::Frame& frame) {
   return (frame.major == 3 && frame.stored_id == "TYER") ||
          (frame.major == 2 && (frame.stored_id == "TYE" || frame.stored_id == "PIC"));
