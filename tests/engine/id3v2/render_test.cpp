@@ -102,7 +102,8 @@ TEST(Id3v2Render, HeaderKeepsOnlyTheFooterAndTheExperimentalFlag) {
       Bytes(rendered.end() - 10, rendered.end()),
       join({bytes_of("3DI"), {4, 0, 0x10}, Bytes(rendered.begin() + 6, rendered.begin() + 10)}));
   size_t frame_bytes = 0;
-  for (const id3v2::Frame& frame : parse(rendered)->frames()) frame_bytes += 10 + frame.raw.size();
+  const auto reread = parse(rendered);
+  for (const id3v2::Frame& frame : reread->frames()) frame_bytes += 10 + frame.raw.size();
   EXPECT_EQ(frame_bytes + 20, rendered.size());
 }
 
