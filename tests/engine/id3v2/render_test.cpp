@@ -49,6 +49,38 @@ TEST(Id3v2Render, Version23FramesBecomeTheirVersion24FormsAndUndefinedOnesStay) 
   EXPECT_EQ(render_of(stored), expected);
 }
 
+TEST(Id3v2Render, TheYearTakesTheMergedDateAndKeepsItsBytesOtherwise) {
+  const auto v23 = [](std::string_view id, std::string_view text) {
+    return frame(3, id, latin1_text(text));
+  };
+  const auto v24 = [](std::string_view id, std::string_view text) {
+    return frame(4, id, latin1_text(text));
+  };
+  struct Case {
+    const char* name;
+    Bytes stored;
+    Bytes expected;  // the frames of the render
+  };
+  const Case cases[] = {
+      {"year alone", tag(3, v23("TYER", "1998")), v24("TDRC", "1998")},
+      {"year and date", tag(3, join({v23("TDAT", "0305"), v23("TYER", "2004")})),
+       frame(4, "TDRC", utf8_text("2004-05-03"))},
+      {"version 2.2",
+       tag(2, join({frame(2, "TYE", latin1_text("2004")), frame(2, "TDA", latin1_text("0305"))})),
+       frame(4, "TDRC", utf8_text("2004-05-03"))},
+      {"two years: the first takes the date",
+       tag(3, join({v23("TYER", "2004"), v23("TYER", "2005"), v23("TDAT", "0305")})),
+       join({frame(4, "TDRC", utf8_text("2004-05-03")), v24("TDRC", "2005")})},
+      {"a year of two digits takes nothing", tag(3, join({v23("TYER", "99"), v23("TDAT", "0305")})),
+       join({v24("TDRC", "99"), v24("TDAT", "0305")})},
+      {"date without a year", tag(3, v23("TDAT", "0305")), v24("TDAT", "0305")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(render_of(c.stored), v24_tag(c.expected));
+  }
+}
+
 TEST(Id3v2Render, TaggerFileOfVersion23ComesBackAs24WithExactly1024BytesOfPadding) {
   const Bytes file = fixture_bytes("mp3/v23-and-id3v1-by-id3v2-tool.mp3");
   const Bytes rendered = render_of(file);
