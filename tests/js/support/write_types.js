@@ -1,0 +1,78 @@
+'use strict';
+// The twelve file types as the write tests see them: where their fixtures
+// are, how their primary tag is stored, what the independent tools read of
+// them, and which fixtures refuse every save. BUILT lists the types whose
+// writing is built: a type that lands is enabled by adding its name there.
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { root } = require('./addon.js');
+
+const BUILT = new Set([
+  'Flac',
+]);
+
+// name: the engine's name of the type (the "<name>: ..." of its messages).
+// dirs: the fixture folders; also: single fixtures elsewhere.
+// tag: the primary tag format (mutagen_dump.py's "kind").
+// pictures: where the primary tag keeps pictures ("frames", "blocks" for
+//   FLAC picture blocks, "fields" for METADATA_BLOCK_PICTURE comments,
+//   "covr", or null: not stored).
+// exiftool: the exiftool groups of the primary tag, or null where exiftool
+//   does not read it; secondary: the groups of the other tags, which every
+//   save keeps as they were.
+const ID3_GROUPS = ['ID3v2_2', 'ID3v2_3', 'ID3v2_4'];
+const TYPES = [
+  { name: 'Mpeg', dirs: ['mp3'], also: ['misc/mp3-named.flac'], tag: 'id3', pictures: 'frames',
+    exiftool: ID3_GROUPS, secondary: ['ID3v1', 'APE'] },
+  { name: 'Aac', dirs: ['aac'], tag: 'id3', pictures: 'frames', exiftool: ID3_GROUPS,
+    secondary: ['ID3v1'] },
+  { name: 'Wav', dirs: ['wav'], tag: 'id3', pictures: 'frames', exiftool: ID3_GROUPS,
+    secondary: ['RIFF'] },
+  { name: 'Aiff', dirs: ['aiff'], tag: 'id3', pictures: 'frames', exiftool: ID3_GROUPS,
+    secondary: ['AIFF'] },
+  { name: 'Flac', dirs: ['flac'], tag: 'vorbis', pictures: 'blocks', exiftool: ['Vorbis', 'FLAC'],
+    secondary: ID3_GROUPS },
+  { name: 'Vorbis', dirs: ['ogg'], tag: 'vorbis', pictures: 'fields',
+    exiftool: ['Vorbis', 'FLAC'], secondary: [] },
+  { name: 'Opus', dirs: ['opus'], tag: 'vorbis', pictures: 'fields', exiftool: ['Vorbis', 'FLAC'],
+    secondary: [] },
+  { name: 'Speex', dirs: ['speex'], tag: 'vorbis', pictures: 'fields', exiftool: null,
+    secondary: [] },
+  { name: 'Mp4', dirs: ['m4a'], tag: 'mp4', pictures: 'covr', exiftool: ['ItemList', 'iTunes'],
+    secondary: [] },
+  { name: 'Ape', dirs: ['ape'], tag: 'ape', pictures: null, exiftool: ['APE'],
+    secondary: ['ID3v1', ...ID3_GROUPS] },
+  // exiftool reads the APE tag of SV7 files only.
+  { name: 'Mpc', dirs: ['mpc'], tag: 'ape', pictures: null, exiftool: null, secondary: [] },
+  // exiftool reads no APE tag of WavPack files.
+  { name: 'WavPack', dirs: ['wv'], tag: 'ape', pictures: null, exiftool: null, secondary: [] },
+];
+
+const TYPE_BY_NAME = new Map(TYPES.map((type) => [type.name, type]));
+
+// Fixtures whose every save is refused before anything is written, with the
+// engine's text: a leading ID3v2 tag with frames, which these types cannot
+// carry, is written back as read.
+const UNSUPPORTED_TAG = 'Attempted to write a tag to a format that does not support it';
+const REFUSED = new Map([
+  ['flac/id3v2-leading.flac', UNSUPPORTED_TAG],
+  ['ape/id3v2-leading.ape', UNSUPPORTED_TAG],
+  ['mpc/sv8-id3v2-leading.mpc', UNSUPPORTED_TAG],
+]);
+
+const notAudio = /\.(png|jpe?g|gif|bmp|webp|tiff?|txt|md|json|py|sh)$/i;
+
+function fixturesOf(type) {
+  const inDirs = type.dirs.flatMap((dir) => fs
+    .readdirSync(path.join(root, 'tests', 'fixtures', dir), { withFileTypes: true })
+    .filter((entry) => entry.isFile() && !notAudio.test(entry.name))
+    .map((entry) => `${dir}/${entry.name}`));
+  return [...inDirs, ...(type.also ?? [])].sort();
+}
+
+const builtTypes = () => TYPES.filter((type) => BUILT.has(type.name));
+const unbuiltTypes = () => TYPES.filter((type) => !BUILT.has(type.name));
+
+module.exports = { BUILT, TYPES, TYPE_BY_NAME, REFUSED, UNSUPPORTED_TAG, fixturesOf, builtTypes,
+  unbuiltTypes };
