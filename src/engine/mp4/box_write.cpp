@@ -39,6 +39,25 @@ Result<std::optional<Splice>> size_field_splice(const BoxHeader& box, uint64_t n
   return std::optional<Splice>(Splice{{box.offset, 4}, std::move(field).take()});
 }
 
+Result<void> close_open_box(std::vector<uint8_t>& copy, uint64_t copy_offset,
+                            const BoxHeader& box) {
+  auto field = close_open_box(box);
+  if (!field) return unexpected(std::move(field).error());
+  const size_t at = static_cast<size_t>(box.offset - copy_offset);
+  std::copy(field->bytes.begin(), field->bytes.end(),
+            copy.begin() + static_cast<std::ptrdiff_t>(at));
+  return {};
+}
+
+Result<Splice> close_open_box(const BoxHeader& box) {
+  if (box.size > UINT32_MAX) return unexpected(Error::too_much_data());
+  std::vector<uint8_t> field;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    field.push_back(static_cast<uint8_t>(box.size >> shift));
+  }
+  return Splice{{box.offset, 4}, std::move(field)};
+}
+
 Result<std::vector<uint8_t>> read_source(ByteStream& source, ByteRange range) {
   if (auto moved = source.seek(range.offset); !moved) return unexpected(std::move(moved).error());
   return read_vector(source, range.length);

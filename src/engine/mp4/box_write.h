@@ -31,6 +31,13 @@ void append_free_box(std::vector<uint8_t>& out, uint64_t size);
 // parent"), which stays so. Fails when the size does not fit a 32-bit field.
 Result<std::optional<Splice>> size_field_splice(const BoxHeader& box, uint64_t new_size);
 
+// A box stored with size 0 ("to the end of its parent") that is no longer
+// the last one: its size written out, in its copy that starts at
+// `copy_offset` in the file, or as a splice of the file. Fails when the size
+// does not fit the 32-bit field.
+Result<void> close_open_box(std::vector<uint8_t>& copy, uint64_t copy_offset, const BoxHeader& box);
+Result<Splice> close_open_box(const BoxHeader& box);
+
 // The bytes of a range of the source.
 Result<std::vector<uint8_t>> read_source(ByteStream& source, ByteRange range);
 

@@ -66,6 +66,9 @@ class UdtaBuilder {
   // The boxes of moov that the new udta replaces: the old udta and the free
   // boxes next to it, or the free boxes at the end of moov.
   ByteRange region() const noexcept { return region_; }
+  // The size field of a last child of moov that was stored as "to the end"
+  // and that the new udta follows, written out.
+  const std::optional<Splice>& closed_last_child() const noexcept { return closed_last_child_; }
   // The size of the new udta with `room` bytes of free space after the ilst.
   uint64_t size(uint64_t ilst_size, uint64_t room) const noexcept {
     return 8 + udta_before_.size() + meta_size(ilst_size, room) + udta_after_.size();
@@ -79,6 +82,7 @@ class UdtaBuilder {
   }
 
   ByteRange region_;
+  std::optional<Splice> closed_last_child_;
   std::vector<uint8_t> udta_before_, udta_after_;
   bool meta_full_box_ = true;
   uint32_t meta_version_flags_ = 0;
@@ -90,8 +94,13 @@ Result<UdtaBuilder> UdtaBuilder::prepare(const FileLayout& layout, ByteStream& s
   builder.meta_before_ = metadata_handler();
   const auto& tag = layout.tag;
   if (!tag) {
-    builder.region_ =
-        range_of(layout.moov_children, trailing_free(layout.moov_children), layout.moov.end());
+    const auto& children = layout.moov_children;
+    builder.region_ = range_of(children, trailing_free(children), layout.moov.end());
+    if (builder.region_.empty() && !children.empty() && children.back().size_to_end) {
+      auto closed = close_open_box(children.back());
+      if (!closed) return unexpected(std::move(closed).error());
+      builder.closed_last_child_ = std::move(*closed);
+    }
     return builder;
   }
   const auto& children = layout.moov_children;
@@ -112,8 +121,18 @@ Result<UdtaBuilder> UdtaBuilder::prepare(const FileLayout& layout, ByteStream& s
     return {};
   };
   const BoxHeader& udta = tag->udta;
+  // A new meta goes after the children of udta, and a new ilst after those
+  // of meta: a last child sized "to the end" gets its size written out.
+  auto close_last = [](const std::vector<BoxHeader>& boxes, std::vector<uint8_t>& copy,
+                       uint64_t copy_offset) -> Result<void> {
+    if (boxes.empty() || !boxes.back().size_to_end) return {};
+    return close_open_box(copy, copy_offset, boxes.back());
+  };
   if (!tag->meta) {
     if (auto r = read(udta.payload_offset(), udta.end(), builder.udta_before_); !r) {
+      return unexpected(std::move(r).error());
+    }
+    if (auto r = close_last(tag->udta_children, builder.udta_before_, udta.payload_offset()); !r) {
       return unexpected(std::move(r).error());
     }
     return builder;
@@ -132,6 +151,11 @@ Result<UdtaBuilder> UdtaBuilder::prepare(const FileLayout& layout, ByteStream& s
   };
   for (const auto& [range, out] : parts) {
     if (auto r = read(range.offset, range.end(), *out); !r) return unexpected(std::move(r).error());
+  }
+  if (replaced.empty()) {
+    if (auto r = close_last(meta.children, builder.meta_before_, children_start); !r) {
+      return unexpected(std::move(r).error());
+    }
   }
   return builder;
 }
@@ -196,6 +220,7 @@ Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& sour
   const ByteRange region = builder->region();
   const uint64_t needed = builder->size(ilst.size(), 0);
   MetadataChange change;
+  if (builder->closed_last_child()) change.splices.push_back(*builder->closed_last_child());
 
   // Case 2: inside the space udta and its free neighbours take in moov.
   if (auto room = room_for(region.length, needed)) {

@@ -233,6 +233,36 @@ TEST(Mp4SaveLayout, MissingBoxesAreCreatedAndEveryOtherBoxIsKept) {
   }
 }
 
+TEST(Mp4SaveLayout, ABoxSizedToTheEndOfItsParentGetsItsSizeWhenANewBoxFollowsIt) {
+  // A box whose size is 0 runs to the end of its parent: a udta added after
+  // it in moov, a meta after it in udta or an ilst after it in meta would
+  // become part of it.
+  const Bytes open_box = box_to_end("xtra", Bytes(12, 0x77));
+  const Bytes closed_box = box("xtra", Bytes(12, 0x77));
+  struct Case {
+    const char* name;
+    Bytes moov_tail;
+  };
+  const Case cases[] = {
+      {"last child of moov", open_box},
+      {"last child of udta", box("udta", open_box)},
+      {"last child of meta", box("udta", meta(cat({hdlr(), open_box})))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool moov_first : {true, false}) {
+      const Bytes file = build_file({1, 3, {}, moov_first, c.moov_tail, {}});
+      ASSERT_TRUE(read_structure(file));
+      auto saved = save_edited(file, set_text(ItemKey::TrackTitle, "After it"));
+      ASSERT_TRUE(saved) << saved.error().text();
+      expect_saved_title(file, saved->bytes, "After it");
+      EXPECT_NE(std::search(saved->bytes.begin(), saved->bytes.end(), closed_box.begin(),
+                            closed_box.end()),
+                saved->bytes.end());
+    }
+  }
+}
+
 TEST(Mp4SaveLayout, AnEmptiedTagIsAnEmptyIlstAndItsSpaceFreeSpace) {
   const Bytes file = build_file({1, 3, {}, true, tagged_udta("Some title"), {}});
   auto saved = save_cleared(file);
