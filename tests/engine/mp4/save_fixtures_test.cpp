@@ -18,10 +18,19 @@ namespace {
 using engine::testing::fixture_bytes;
 
 const char* const kFixtures[] = {
-    "write-faststart-two-tracks.m4a", "write-moov-last.m4a",       "write-faststart-no-udta.m4a",
-    "write-udta-without-meta.mov",    "write-meta-free-space.m4a", "write-fragmented.m4a",
-    "write-fragmented-dash.m4a",      "tags-faststart.mp4",        "empty-ilst.m4a",
-    "meta-without-version.m4a",       "mdat-64bit-size.m4a",       "mdat-size-zero.mp4",
+    "write-faststart-two-tracks.m4a",
+    "write-moov-last.m4a",
+    "write-faststart-no-udta.m4a",
+    "write-udta-without-meta.mov",
+    "write-meta-free-space.m4a",
+    "write-fragmented.m4a",
+    "write-fragmented-dash.m4a",
+    "tags-faststart.mp4",
+    "empty-ilst.m4a",
+    "meta-without-version.m4a",
+    "mdat-64bit-size.m4a",
+    "mdat-size-zero.mp4",
+    "covr-type-codes.m4a",
 };
 
 // A full record merged as the record merge does it, field by field.
@@ -234,6 +243,43 @@ TEST(Mp4SavedFixtures, IndependentToolsReadTheSavedFilesAndTheirAudioIsUnchanged
     EXPECT_TRUE(fields[path].empty());
     EXPECT_EQ(json[path].find("\"ItemList:"), std::string::npos) << json[path];
     EXPECT_EQ(json[path].find("Warning"), std::string::npos) << json[path];
+  }
+}
+
+TEST(Mp4SavedFixtures, FreeSpaceThatTaggersLeaveIsUsedWithoutMovingTheMedia) {
+  struct Case {
+    const char* fixture;
+    std::string title;
+    size_t splices;  // ilst and free; or moov's size and udta up to the free box
+  };
+  const Case cases[] = {
+      // mutagen leaves about 1 kB of free space after the ilst.
+      {"write-meta-free-space.m4a", std::string(900, 'm'), 1},
+      // ffmpeg leaves an 8-byte free box between moov and mdat: exactly the
+      // growth of this title.
+      {"write-faststart-two-tracks.m4a",
+       "Write title"
+       "ABCDEFGH",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Bytes file = fixture_bytes(std::string("m4a/") + c.fixture);
+    auto saved = save_edited(file, set_text(ItemKey::TrackTitle, c.title));
+    ASSERT_TRUE(saved) << saved.error().text();
+    EXPECT_EQ(saved->plan.splices.size(), c.splices);
+    EXPECT_EQ(saved->bytes.size(), file.size());
+    auto before = read_structure(file);
+    auto after = read_structure(saved->bytes);
+    ASSERT_TRUE(before && after);
+    const BoxHeader& media = before->layout.top_level.back();
+    ASSERT_EQ(media.type, box::kMdat);
+    for (const Splice& splice : saved->plan.splices) {
+      EXPECT_LE(splice.range.end(), before->layout.moov.end() + 8);
+    }
+    EXPECT_EQ(after->layout.top_level.back().offset, media.offset);
+    EXPECT_EQ(texts_of(after->ilst->to_generic(), ItemKey::TrackTitle),
+              std::vector<std::string>{c.title});
   }
 }
 
