@@ -4,6 +4,8 @@
 // clear); our own reader agrees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <set>
@@ -17,21 +19,18 @@ namespace {
 
 using engine::testing::fixture_bytes;
 
-const char* const kFixtures[] = {
-    "write-faststart-two-tracks.m4a",
-    "write-moov-last.m4a",
-    "write-faststart-no-udta.m4a",
-    "write-udta-without-meta.mov",
-    "write-meta-free-space.m4a",
-    "write-fragmented.m4a",
-    "write-fragmented-dash.m4a",
-    "tags-faststart.mp4",
-    "empty-ilst.m4a",
-    "meta-without-version.m4a",
-    "mdat-64bit-size.m4a",
-    "mdat-size-zero.mp4",
-    "covr-type-codes.m4a",
-};
+// Every MP4 fixture but the one stored with its zeros elided (co64_test.cpp).
+std::vector<std::string> mp4_fixtures() {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(engine::testing::fixture_path("m4a"))) {
+    const std::string name = entry.path().filename().string();
+    const bool mp4 = name.ends_with(".m4a") || name.ends_with(".mp4") || name.ends_with(".mov");
+    if (entry.is_regular_file() && mp4 && name != "write-co64-elided.m4a") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A full record merged as the record merge does it, field by field.
 void apply_record(NativeTag& tag, const Bytes& cover) {
@@ -176,9 +175,11 @@ TEST(Mp4SavedFixtures, IndependentToolsReadTheSavedFilesAndTheirAudioIsUnchanged
   TempDir dir;
   std::vector<std::string> written, cleared;
   std::vector<std::future<FfmpegChecks>> checks;
-  for (const char* name : kFixtures) {
+  const std::vector<std::string> names = mp4_fixtures();
+  EXPECT_GE(names.size(), 20u);
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const Bytes file = fixture_bytes(std::string("m4a/") + name);
+    const Bytes file = fixture_bytes("m4a/" + name);
     auto with_record = save_edited(file, [&](NativeTag& tag) { apply_record(tag, cover); });
     ASSERT_TRUE(with_record) << with_record.error().text();
     auto without = save_cleared(with_record->bytes);
@@ -191,14 +192,14 @@ TEST(Mp4SavedFixtures, IndependentToolsReadTheSavedFilesAndTheirAudioIsUnchanged
     EXPECT_EQ(view.pictures[0].data, cover);
     EXPECT_TRUE(read_generic(without->bytes).items.empty());
 
-    written.push_back(dir.write(std::string("written-") + name, with_record->bytes));
-    cleared.push_back(dir.write(std::string("cleared-") + name, without->bytes));
+    written.push_back(dir.write("written-" + name, with_record->bytes));
+    cleared.push_back(dir.write("cleared-" + name, without->bytes));
     checks.push_back(std::async(std::launch::async, run_ffmpeg_checks,
-                                dir.write(std::string("original-") + name, file), written.back(),
+                                dir.write("original-" + name, file), written.back(),
                                 cleared.back()));
   }
   for (size_t i = 0; i < checks.size(); ++i) {
-    SCOPED_TRACE(kFixtures[i]);
+    SCOPED_TRACE(names[i]);
     const FfmpegChecks result = checks[i].get();
     ASSERT_TRUE(result.original && result.written && result.cleared);
     // Several packets per stream, so that the first and the last differ.
@@ -228,6 +229,13 @@ TEST(Mp4SavedFixtures, IndependentToolsReadTheSavedFilesAndTheirAudioIsUnchanged
     for (const std::string& field : fields[path]) missing.erase(field);
     EXPECT_TRUE(missing.empty()) << "mutagen misses " << *missing.begin();
     EXPECT_TRUE(fields[path].contains("covr=14:" + std::to_string(cover.size())));
+    // One cover, and genre as text only: a numeric gnre went with the old genre.
+    for (const std::string& field : fields[path]) {
+      EXPECT_FALSE(field.starts_with("gnre=")) << field;
+      if (field.starts_with("covr=")) {
+        EXPECT_EQ(field, "covr=14:" + std::to_string(cover.size()));
+      }
+    }
     for (const char* field : kWrittenByExiftool) {
       EXPECT_NE(json[path].find(field), std::string::npos) << field << "\n" << json[path];
     }
