@@ -4,6 +4,8 @@
 // never stored, and a tail.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "engine/io/file_stream.h"
@@ -133,6 +135,19 @@ SparseFile elided_fixture() {
           Bytes(stored.begin() + split, stored.end())};
 }
 
+// Whether the temporary folder keeps a run of zeros that was never written
+// out of the disk (a file of almost 4 GiB must not fill it).
+bool holds_sparse_files(const TempDir& dir) {
+  const std::string path = dir.file("sparse-probe");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(64 << 20);
+    out.put('x');
+  }
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && info.st_blocks * 512 < (1 << 20);
+}
+
 // Writes a sparse file on disk: the head, a hole, the tail.
 std::string write_sparse(const TempDir& dir, const std::string& name, const SparseFile& file) {
   const std::string path = dir.file(name);
@@ -167,6 +182,7 @@ TEST(Mp4Co64, ARealFileOfAlmost4GiBStaysPlayableWhenItsTablesBecomeCo64) {
   const SparseFile saved{*head, file.zeros, file.tail};
 
   TempDir dir;
+  if (!holds_sparse_files(dir)) GTEST_SKIP() << "the temporary folder does not keep files sparse";
   const std::string before = write_sparse(dir, "before.m4a", file);
   const std::string after = write_sparse(dir, "after.m4a", saved);
   auto on_disk = FileStream::open_read(after);
