@@ -49,12 +49,12 @@ Result<void> MoovParser::add(const Box& child) {
 
 Result<void> MoovParser::add_udta(const Box& udta) {
   auto contents = parse_udta(udta, kUdtaDepth, budget_);
-  // A read without tags does not fail for a damaged tag; such a read gives
-  // nothing a save could use.
-  if (!options_.read_tags) return {};
-  if (!contents) return unexpected(std::move(contents).error());
+  // A read without tags does not fail for a damaged udta (it only misses
+  // where the tag sits).
+  if (!contents)
+    return options_.read_tags ? unexpected(std::move(contents).error()) : Result<void>{};
   contents_.tag_location = std::move(contents->location);
-  if (!contents->ilst) return {};
+  if (!contents->ilst || !options_.read_tags) return {};
   // The tag keeps its own copy of the ilst, with every range relative to
   // the ilst's first byte rather than to the file.
   std::vector<uint8_t> ilst_bytes(contents->ilst->bytes.begin(), contents->ilst->bytes.end());
