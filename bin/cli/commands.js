@@ -54,7 +54,8 @@ async function read(tagsmith, { options, operands }, io) {
     verb: 'read',
     jobs: options.jobs ?? defaultJobs(),
     stderr: io.stderr,
-    work: async (file) => showPictures(file, await tagsmith.readTags(file), { directory, savedNames }),
+    work: async (file) =>
+      showPictures(file, await tagsmith.readTags(file), { directory, savedNames }),
     onResult: (file, tags) => {
       const element = indent(JSON.stringify({ file, tags }, null, 2));
       return writeTo(io.stdout, `${printed++ === 0 ? '[\n' : ',\n'}  ${element}`);
@@ -67,7 +68,10 @@ async function read(tagsmith, { options, operands }, io) {
 async function write(tagsmith, { options, operands }, io) {
   const tags = { ...options.tags };
   if (options.cover !== undefined) {
-    tags.image = { data: await readImageOption(options.cover, '--cover', 'write'), picType: 'CoverFront' };
+    tags.image = {
+      data: await readImageOption(options.cover, '--cover', 'write'),
+      picType: 'CoverFront',
+    };
   }
   return runFiles(await expandOperands(operands, options), {
     command: 'write',

@@ -9,8 +9,26 @@ const fs = require('node:fs/promises');
 const path = require('node:path');
 
 const AUDIO_EXTENSIONS = new Set([
-  '.mp3', '.mp2', '.mp1', '.aac', '.wav', '.aif', '.aiff', '.aifc', '.flac', '.ogg',
-  '.oga', '.opus', '.spx', '.mp4', '.m4a', '.m4b', '.ape', '.mpc', '.mp+', '.wv',
+  '.mp3',
+  '.mp2',
+  '.mp1',
+  '.aac',
+  '.wav',
+  '.aif',
+  '.aiff',
+  '.aifc',
+  '.flac',
+  '.ogg',
+  '.oga',
+  '.opus',
+  '.spx',
+  '.mp4',
+  '.m4a',
+  '.m4b',
+  '.ape',
+  '.mpc',
+  '.mp+',
+  '.wv',
 ]);
 
 function isAudioName(name) {
@@ -54,7 +72,11 @@ async function expandOperands(operands, { recursive }) {
     // missing or unreadable file in its own words.
     if (stats === null || !stats.isDirectory()) entries.push({ file: operand });
     else if (recursive) await walk(operand, entries);
-    else entries.push({ file: operand, error: 'is a directory (give --recursive to take its audio files)' });
+    else
+      entries.push({
+        file: operand,
+        error: 'is a directory (give --recursive to take its audio files)',
+      });
   }
   return entries;
 }

@@ -67,12 +67,17 @@ async function showPictures(file, tags, { directory, savedNames } = {}) {
   // The first front cover is one of allImages; it gets its own file only if not.
   let imageIndex = -1;
   if (image !== undefined) {
-    imageIndex = pictures.findIndex((p) => p.picType === image.picType && p.data.equals(image.data));
+    imageIndex = pictures.findIndex(
+      (p) => p.picType === image.picType && p.data.equals(image.data),
+    );
     if (imageIndex === -1) imageIndex = pictures.push(image) - 1;
   }
   const saved = [];
   for (const [index, picture] of pictures.entries()) {
-    const target = path.join(directory, `${path.basename(file)}.${index}.${extensionFor(picture.mimeType)}`);
+    const target = path.join(
+      directory,
+      `${path.basename(file)}.${index}.${extensionFor(picture.mimeType)}`,
+    );
     if (savedNames.has(target)) {
       throw new Error(`${target} was already written for another file of this run`);
     }
