@@ -28,6 +28,14 @@ function parseArgs(argv) {
 
 function run(command, args) {
   const result = spawnSync(command, args, { cwd: root, stdio: 'inherit' });
+  if (result.error?.code === 'ENOENT') {
+    console.error(
+      `tagsmith: ${command} was not found. Building the add-on needs CMake 3.20 or later, ` +
+        'a C++20 compiler (g++ 12 or clang 14) and the zlib headers ' +
+        '(Debian: apt-get install cmake g++ zlib1g-dev).',
+    );
+    process.exit(1);
+  }
   if (result.error) throw result.error;
   if (result.status !== 0) process.exit(result.status ?? 1);
 }

@@ -119,16 +119,23 @@ function checkHost(addon, libnode, nodeVersionHeader, compileCommands) {
   );
   const missing = needed.filter((s) => !provided.has(s.name)).map((s) => s.name);
   if (missing.length > 0) {
-    throw new CheckFailure(`${libnode} does not export what the add-on needs:\n  ${missing.join('\n  ')}`);
+    throw new CheckFailure(
+      `${libnode} does not export what the add-on needs:\n  ${missing.join('\n  ')}`,
+    );
   }
   const introduced = nodeApiVersions();
   const host = hostNodeApiVersion(nodeVersionHeader);
   const notNodeApi = needed.filter((s) => !introduced.has(s.name)).map((s) => s.name);
   if (notNodeApi.length > 0) {
-    throw new CheckFailure(`the add-on needs host symbols outside Node-API:\n  ${notNodeApi.join('\n  ')}`);
+    throw new CheckFailure(
+      `the add-on needs host symbols outside Node-API:\n  ${notNodeApi.join('\n  ')}`,
+    );
   }
   const newest = needed.reduce(
-    (best, s) => (introduced.get(s.name) > best.version ? { version: introduced.get(s.name), name: s.name } : best),
+    (best, s) =>
+      introduced.get(s.name) > best.version
+        ? { version: introduced.get(s.name), name: s.name }
+        : best,
     { version: 0, name: null },
   );
   if (newest.version > host.napi) {
@@ -142,7 +149,9 @@ function checkHost(addon, libnode, nodeVersionHeader, compileCommands) {
     if (versions.length === 0) throw new CheckFailure(`no -DNAPI_VERSION in ${compileCommands}`);
     const highest = Math.max(...versions);
     if (highest > host.napi) {
-      throw new CheckFailure(`compiled for NAPI_VERSION ${highest}; the host provides ${host.napi}`);
+      throw new CheckFailure(
+        `compiled for NAPI_VERSION ${highest}; the host provides ${host.napi}`,
+      );
     }
     compiled = `, compiled for NAPI_VERSION ${highest}`;
   }
