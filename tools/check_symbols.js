@@ -112,10 +112,15 @@ function checkHost(addon, libnode, nodeVersionHeader, compileCommands) {
     throw new CheckFailure(`${addon} is for ${addonMachine}, ${libnode} for ${hostMachine}`);
   }
   const provided = new Set(exported(dynamicSymbols(libnode)).map((s) => s.name));
-  // What the host must provide: undefined, unversioned, not weak (weak ones
-  // such as __gmon_start__ may stay unresolved).
-  const needed = dynamicSymbols(addon).filter(
+  const introduced = nodeApiVersions();
+  const host = hostNodeApiVersion(nodeVersionHeader);
+  // Undefined and unversioned (the C and C++ runtimes version theirs), not
+  // weak (weak ones such as __gmon_start__ may stay unresolved).
+  const unresolved = dynamicSymbols(addon).filter(
     (s) => !s.defined && s.version === null && s.binding !== 'WEAK',
+  );
+  const needed = unresolved.filter(
+    (s) => introduced.has(s.name) || /^(napi|node_api)_/.test(s.name),
   );
   const missing = needed.filter((s) => !provided.has(s.name)).map((s) => s.name);
   if (missing.length > 0) {
@@ -123,12 +128,19 @@ function checkHost(addon, libnode, nodeVersionHeader, compileCommands) {
       `${libnode} does not export what the add-on needs:\n  ${missing.join('\n  ')}`,
     );
   }
-  const introduced = nodeApiVersions();
-  const host = hostNodeApiVersion(nodeVersionHeader);
-  const notNodeApi = needed.filter((s) => !introduced.has(s.name)).map((s) => s.name);
-  if (notNodeApi.length > 0) {
+  const unknown = needed.filter((s) => !introduced.has(s.name)).map((s) => s.name);
+  if (unknown.length > 0) {
+    throw new CheckFailure(`not in any Node-API version:\n  ${unknown.join('\n  ')}`);
+  }
+  // The rest comes from the add-on's other libraries (zlib); none of it may
+  // be the host's internals, which differ from one Node.js build to another.
+  const others = unresolved.filter((s) => !needed.includes(s));
+  const internals = others.filter((s) =>
+    /^(uv_|_ZN4node|_ZN2v8|_ZNK2v8|ares_|OPENSSL_|SSL_)/.test(s.name),
+  );
+  if (internals.length > 0) {
     throw new CheckFailure(
-      `the add-on needs host symbols outside Node-API:\n  ${notNodeApi.join('\n  ')}`,
+      `the add-on needs the host's internals, not Node-API:\n  ${internals.map((s) => s.name).join('\n  ')}`,
     );
   }
   const newest = needed.reduce(
@@ -158,7 +170,10 @@ function checkHost(addon, libnode, nodeVersionHeader, compileCommands) {
   console.log(
     `symbols: the ${addonMachine} add-on leaves ${needed.length} Node-API functions to its host; ` +
       `${path.basename(libnode)} (Node ${host.node}, Node-API ${host.napi}) exports every one; ` +
-      `the newest is Node-API ${newest.version} (${newest.name})${compiled}`,
+      `the newest is Node-API ${newest.version} (${newest.name})${compiled}` +
+      (others.length
+        ? `; left to its other libraries: ${others.map((s) => s.name).join(', ')}`
+        : ''),
   );
 }
 
