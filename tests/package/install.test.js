@@ -48,7 +48,7 @@ test('the tarball holds what a user needs to build and run, and nothing else', (
     /^(README\.md|LICENSE|CHANGELOG\.md|package\.json|index\.js|index\.d\.ts|CMakeLists\.txt)$/,
     /^tools\/build\.js$/,
     /^bin\/[\w/]+\.js$/,
-    /^cmake\/[\w.]+\.(map|cmake)$/,
+    /^cmake\/[\w.-]+\.(map|cmake)$/,
     /^samples\/[\w-]+\.mp3$/,
     // Sources and the CMake files that build them.
     /^src\/[\w/]+\.(cpp|h)$/,
@@ -135,6 +135,12 @@ test('an empty project installs the tarball and uses the module and the tool', (
   assert.equal(entry.tags.title, 'A440');
   assert.equal(entry.tags.image.sha256, '4b478de9c327');
   assert.equal(cli.stderr, 'tagsmith read: 1 file read\n');
+  // The README's first command, in the installed package.
+  const readme = ok(
+    sh('npx', ['--no', 'tagsmith', 'read', 'samples/sample.mp3'], installed),
+    'npx tagsmith read samples/sample.mp3',
+  );
+  assert.equal(JSON.parse(readme.stdout)[0].file, 'samples/sample.mp3');
   const bin = path.join(project, 'node_modules', '.bin', 'tagsmith');
   assert.equal(ok(sh(bin, ['--version'], project), 'tagsmith --version').stdout, `${version}\n`);
   const missing = sh(bin, ['read', 'missing.mp3'], project);
