@@ -111,7 +111,7 @@ async function cover(tagsmith, { options, operands }, io) {
     verb: 'saved',
     work: async (audio) => {
       const bytes = await tagsmith.readCoverImageFromFile(audio);
-      if (bytes === null) throw 'has no front cover';
+      if (bytes === null) throw new Error('has no front cover');
       if (out === '-') await writeTo(io.stdout, bytes);
       else await fs.writeFile(out, bytes);
     },

@@ -70,10 +70,10 @@ function summary(command, verb, succeeded, failed) {
   return `tagsmith ${command}: ${plural(total, 'file')}, ${succeeded} ${verb}, ${failed} failed`;
 }
 
-// One line for a failed file: the module's code and its message (an error of
-// the file system already starts with its code), or a text of our own.
+// One line for a failed file: the module's code and its message, or the
+// message alone for a failure of our own or of the file system (whose
+// message already starts with its code).
 function failureLine(file, error) {
-  if (typeof error === 'string') return `tagsmith: ${file}: ${error}`;
   const message = error?.message ?? String(error);
   if (typeof error?.code === 'string' && !message.startsWith(error.code)) {
     return `tagsmith: ${file}: ${error.code}: ${message}`;
@@ -89,7 +89,7 @@ async function runFiles(entries, { command, verb, jobs, stderr, work, onResult =
   let succeeded = 0;
   let failed = 0;
   const attempt = (entry) => {
-    if (entry.error !== undefined) throw entry.error;
+    if (entry.error !== undefined) throw new Error(entry.error);
     return work(entry.file);
   };
   await runInOrder(entries, jobs, attempt, async ({ item, value, error }) => {
