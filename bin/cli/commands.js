@@ -54,9 +54,11 @@ async function read(tagsmith, { options, operands }, io) {
     verb: 'read',
     jobs: options.jobs ?? defaultJobs(),
     stderr: io.stderr,
-    work: async (file) =>
-      showPictures(file, await tagsmith.readTags(file), { directory, savedNames }),
-    onResult: (file, tags) => {
+    work: (file) => tagsmith.readTags(file),
+    // In the order of the files, so that when two files would save a
+    // picture under one name, the one named first keeps it.
+    onResult: async (file, read) => {
+      const tags = await showPictures(file, read, { directory, savedNames });
       const element = indent(JSON.stringify({ file, tags }, null, 2));
       return writeTo(io.stdout, `${printed++ === 0 ? '[\n' : ',\n'}  ${element}`);
     },
