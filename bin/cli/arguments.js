@@ -41,12 +41,12 @@ const COMMANDS = {
   cover: { ...shared, set: { kind: 'value' } },
 };
 
-function findOption(spec, arg, command) {
+function findOption(known, arg, command) {
   if (arg.startsWith('--')) {
     const name = arg.slice(2);
-    if (Object.hasOwn(spec, name)) return name;
+    if (Object.hasOwn(known, name)) return name;
   } else {
-    const found = Object.keys(spec).find((name) => spec[name].short === arg.slice(1));
+    const found = Object.keys(known).find((name) => known[name].short === arg.slice(1));
     if (found) return found;
   }
   throw new UsageError(`unknown option ${arg}`, command);
@@ -54,7 +54,7 @@ function findOption(spec, arg, command) {
 
 // Splits the arguments after the command name into options and operands.
 function parseCommandArguments(command, args) {
-  const spec = COMMANDS[command];
+  const known = COMMANDS[command];
   const options = {};
   const operands = [];
   for (let i = 0; i < args.length; i++) {
@@ -68,8 +68,8 @@ function parseCommandArguments(command, args) {
       continue;
     }
     const equals = arg.startsWith('--') ? arg.indexOf('=') : -1;
-    const name = findOption(spec, equals === -1 ? arg : arg.slice(0, equals), command);
-    const { kind } = spec[name];
+    const name = findOption(known, equals === -1 ? arg : arg.slice(0, equals), command);
+    const { kind } = known[name];
     if (kind === 'flag') {
       if (equals !== -1) throw new UsageError(`option --${name} takes no value`, command);
       options[name] = true;
