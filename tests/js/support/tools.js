@@ -114,7 +114,8 @@ async function decodedMd5s(paths, scratch) {
       const text = fs.existsSync(outputs[i]) ? fs.readFileSync(outputs[i], 'utf8').trim() : '';
       fs.rmSync(outputs[i], { force: true });
       const md5 = /^MD5=([0-9a-f]{32})$/.exec(text)?.[1] ?? null;
-      return { md5, status: ran.status, stderr: ran.stderr.trim() };
+      // What ffmpeg says belongs to one file only when it decoded one.
+      return { md5, status: ran.status, stderr: group.length === 1 ? ran.stderr.trim() : '' };
     });
   };
   const groups = chunks(files, 40);

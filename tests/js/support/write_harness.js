@@ -21,7 +21,7 @@ const { assertRecord } = require('./records.js');
 const { expectedRecord, maskOpen } = require('./mutagen_expect.js');
 const { normalised, storedPictures } = require('./write_records.js');
 const { checkMutagenView, checkExiftoolView } = require('./write_native.js');
-const { REFUSED, builtTypes, fixturesOf } = require('./write_types.js');
+const { REFUSED, TOOL_BLIND, builtTypes, fixturesOf } = require('./write_types.js');
 const tools = require('./tools.js');
 
 // The MD5 of no audio at all: ffmpeg opened the file but decoded nothing.
@@ -155,6 +155,11 @@ async function proveWrites(t, cases) {
   for (const subject of subjects) {
     const { type, relative, bytes, before, refusal } = subject;
     const original = fixture(relative);
+    const blind = (st, tool) => {
+      const reason = TOOL_BLIND.get(relative)?.[tool];
+      if (reason !== undefined) st.skip(reason);
+      return reason !== undefined;
+    };
     await t.test(relative, async (ft) => {
       await ft.test('both forms, the arguments unchanged, our own read-back', () => {
         checkEach(subject.outcomes, (outcome) => {
@@ -193,7 +198,7 @@ async function proveWrites(t, cases) {
       }
 
       await ft.test('mutagen reads the fields written, and reads as we do', (st) => {
-        if (!tools.usable(st, 'mutagen')) return;
+        if (!tools.usable(st, 'mutagen') || blind(st, 'mutagen')) return;
         const beforeDump = dumps.get(original);
         checkEach(subject.outcomes, (outcome) => {
           const dump = dumps.get(outcome.file);
@@ -208,7 +213,7 @@ async function proveWrites(t, cases) {
       });
 
       await ft.test('exiftool reads the fields written', (st) => {
-        if (!tools.usable(st, 'exiftool')) return;
+        if (!tools.usable(st, 'exiftool') || blind(st, 'exiftool')) return;
         if (type.exiftool === null) {
           st.skip(`exiftool does not read the ${type.name} primary tag`);
           return;

@@ -10,6 +10,7 @@ const { root } = require('./addon.js');
 
 const BUILT = new Set([
   'Flac',
+  'Mp4',
 ]);
 
 // name: the engine's name of the type (the "<name>: ..." of its messages).
@@ -61,6 +62,19 @@ const REFUSED = new Map([
   ['mpc/sv8-id3v2-leading.mpc', UNSUPPORTED_TAG],
 ]);
 
+// Fixtures where an independent tool cannot see the primary tag, which a
+// save keeps in its place as it was: that tool's check is skipped there,
+// with the reason.
+const TOOL_BLIND = new Map([
+  ['m4a/meta-without-version.m4a', {
+    mutagen: 'a meta box without version and flags, which mutagen does not read',
+    exiftool: 'a meta box without version and flags, which exiftool does not read',
+  }],
+  ['m4a/freeform-foreign-mean.m4a', {
+    exiftool: 'exiftool names a freeform ARTISTS atom of another mean iTunes:Artists as well',
+  }],
+]);
+
 const notAudio = /\.(png|jpe?g|gif|bmp|webp|tiff?|txt|md|json|py|sh)$/i;
 
 function fixturesOf(type) {
@@ -74,5 +88,5 @@ function fixturesOf(type) {
 const builtTypes = () => TYPES.filter((type) => BUILT.has(type.name));
 const unbuiltTypes = () => TYPES.filter((type) => !BUILT.has(type.name));
 
-module.exports = { BUILT, TYPES, TYPE_BY_NAME, REFUSED, UNSUPPORTED_TAG, fixturesOf, builtTypes,
-  unbuiltTypes };
+module.exports = { BUILT, TYPES, TYPE_BY_NAME, REFUSED, UNSUPPORTED_TAG, TOOL_BLIND, fixturesOf,
+  builtTypes, unbuiltTypes };
