@@ -14,6 +14,7 @@ Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start
   if (!size) return unexpected(std::move(size).error());
   TrailingTags found;
   uint64_t end = *size;
+  found.id3v1_range = {end, 0};
 
   if (scan.look_for_id3v1 && end >= audio_start + Id3v1Tag::kSize) {
     std::array<uint8_t, Id3v1Tag::kSize> bytes{};
@@ -24,13 +25,16 @@ Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start
     if (auto id3v1 = Id3v1Tag::parse(bytes)) {
       found.id3v1 = std::move(id3v1);
       end -= Id3v1Tag::kSize;
+      found.id3v1_range = {end, Id3v1Tag::kSize};
     }
   }
 
+  found.ape_range = {end, 0};
   if (scan.look_for_ape) {
     auto ape = read_ape_tag_ending_at(stream, end, options);
     if (!ape) return unexpected(std::move(ape).error());
     if (*ape && (*ape)->start >= audio_start) {
+      found.ape_range = {(*ape)->start, end - (*ape)->start};
       end = (*ape)->start;
       found.ape = std::move((*ape)->tag);
     }
