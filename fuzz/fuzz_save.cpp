@@ -3,6 +3,8 @@
 // the primary tag through its write side with values derived from the input,
 // save into new bytes and in place, and read the result again. Beyond a crash
 // or a sanitizer report, these are bugs (the target traps on them):
+// The primary tag is edited through its own write side, or replaced by a
+// stand-in that renders a minimal tag (see TitleOnlyTag).
 // - the two forms of a save disagree, or a failed in-place save wrote data;
 // - a successful save does not read back as its file type, or loses the
 //   title the edit set;
@@ -19,6 +21,7 @@
 
 #include "engine/empty_tag.h"
 #include "engine/framed/framed_layout.h"
+#include "engine/io/byte_writer.h"
 #include "engine/io/memory_stream.h"
 #include "engine/probe.h"
 #include "engine/read.h"
@@ -92,11 +95,79 @@ uint64_t moved(const EditPlan& plan, uint64_t offset) {
   return shifted;
 }
 
-// Edits the primary tag (or replaces it by an empty one) as the input says;
-// gives the title set, if one was.
+// A primary tag holding one title, rendered here from the published
+// layouts (an ID3v2.4 tag with a TIT2 frame and a little padding, an APEv2
+// tag with a "Title" item), or as no bytes without a title: it drives the
+// container saves whatever the state of the tag formats' own renderers.
+class TitleOnlyTag final : public NativeTag {
+ public:
+  TitleOnlyTag(TagFormat format, std::string title, size_t padding)
+      : format_(format), title_(std::move(title)), padding_(padding) {}
+
+  TagFormat format() const noexcept override { return format_; }
+  GenericTag to_generic() const override {
+    return {format_, {text_item(ItemKey::TrackTitle, title_)}, {}};
+  }
+  bool is_empty() const noexcept override { return title_.empty(); }
+  Result<std::vector<uint8_t>> render(const WriteOptions&) const override {
+    if (title_.empty()) return std::vector<uint8_t>{};
+    ByteWriter out;
+    if (format_ == TagFormat::Ape) {
+      const auto items_size = static_cast<uint32_t>(4 + 4 + 6 + title_.size());
+      ape_block(out, items_size + 32, (1u << 31) | (1u << 29));
+      out.u32le(static_cast<uint32_t>(title_.size()));
+      out.u32le(0);
+      out.chars("Title");
+      out.u8(0);
+      out.chars(title_);
+      ape_block(out, items_size + 32, 1u << 31);
+    } else {
+      const size_t frame_size = 10 + 1 + title_.size();
+      out.chars("ID3");
+      out.u8(4);
+      out.u8(0);
+      out.u8(0);
+      synchsafe(out, static_cast<uint32_t>(frame_size + padding_));
+      out.chars("TIT2");
+      synchsafe(out, static_cast<uint32_t>(1 + title_.size()));
+      out.u16be(0);
+      out.u8(3);  // UTF-8
+      out.chars(title_);
+      out.zeros(padding_);
+    }
+    return std::move(out).take();
+  }
+
+ private:
+  static void synchsafe(ByteWriter& out, uint32_t value) {
+    for (int shift = 21; shift >= 0; shift -= 7)
+      out.u8(static_cast<uint8_t>((value >> shift) & 0x7F));
+  }
+  static void ape_block(ByteWriter& out, uint32_t size, uint32_t flags) {
+    out.chars("APETAGEX");
+    out.u32le(2000);
+    out.u32le(size);
+    out.u32le(1);
+    out.u32le(flags);
+    out.zeros(8);
+  }
+
+  TagFormat format_;
+  std::string title_;
+  size_t padding_;
+};
+
+// Edits the primary tag (or replaces it by an empty one, or by a stand-in)
+// as the input says; gives the title set, if one was.
 std::optional<std::string> edit(ReadResult& result, std::span<const uint8_t> input) {
   const TagFormat primary = primary_tag_format(result.file_type);
   const uint64_t seed = fnv1a(input);
+  if (seed & 0x200) {
+    std::string title = text_from(input, seed >> 8);
+    result.insert(std::make_unique<TitleOnlyTag>(primary, title, (seed >> 40) % 5));
+    if (title.empty()) return std::nullopt;
+    return title;
+  }
   if ((seed & 0x7) == 0 || !result.find(primary)) {
     if (auto empty = make_empty_tag(primary)) result.insert(std::move(empty));
   }
@@ -144,6 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<ByteRange> audio = audio_ranges(*result, size);
   const std::optional<std::string> title = edit(*result, input);
 
+  // The save probes the data again from the stream's position: its start.
+  if (!source.seek(0)) return 0;
   auto plan = plan_save(*result, source);
   auto saved = save_to_bytes(*result, input);
   MemoryStream in_place(std::vector<uint8_t>(input.begin(), input.end()));
@@ -175,6 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SpanStream again_source(*saved);
   auto again = read(again_source, **type);
+  if (!again) std::fprintf(stderr, "fuzz_save: %s\n", again.error().text().c_str());
   require(again.has_value(), "a saved file does not read back");
   if (title) require(has_title(*again, *title), "the title set does not read back");
   return 0;

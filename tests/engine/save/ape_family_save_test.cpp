@@ -110,6 +110,28 @@ TEST(ApeFamilySave, ATagOfTheOldSizeIsTheOnlyWrite) {
   EXPECT_FALSE(log.truncated());
 }
 
+// A new APE tag at the end can put bytes reading "TAG" at the start of the
+// last 128: the file still ends with that tag, not with an ID3v1 tag.
+TEST(ApeFamilySave, ANewTagAtTheEndIsNotTakenForId3v1) {
+  const Bytes new_ape = ape_tag({.items = {ape_item("Title", "T")}});
+  ASSERT_LT(new_ape.size(), 128u);
+  Bytes stream = testing::mac_stream({});
+  const size_t at = stream.size() - (128 - new_ape.size());
+  stream[at] = 'T';
+  stream[at + 1] = 'A';
+  stream[at + 2] = 'G';
+  auto result = testing::read_data(stream);
+  ASSERT_TRUE(result) << result.error().text();
+  testing::put_tag(*result, std::make_unique<FakeTag>(TagFormat::Ape, new_ape));
+  auto saved = testing::save_both(*result, stream);
+  ASSERT_TRUE(saved) << saved.error().text();
+  EXPECT_EQ(*saved, concat({stream, new_ape}));
+  auto again = testing::read_data(*saved);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(again->find(TagFormat::Id3v1), nullptr);
+  EXPECT_EQ(ape_title(*again), "T");
+}
+
 // Real files of the three types, with a leading ID3v2 tag where the type
 // cannot carry one: it is refused while it holds frames, and goes once empty.
 TEST(ApeFamilySave, ALeadingId3v2TagGoesOnlyWhenEmpty) {

@@ -146,6 +146,28 @@ TEST(FramedSave, TrailingTagsOfRealFilesKeepTheirBytes) {
   }
 }
 
+// The audio may end in bytes that read as an APE footer of a tag reaching
+// back into the leading tag: they are audio, and stay audio once a smaller
+// leading tag brings the file below the size they declare.
+TEST(FramedSave, AudioEndingInAFooterOfALargerTagReadsBackAsAudio) {
+  const Bytes old_tag = id3v2_tag("Old title", 2000);
+  const Bytes frames = testing::mpeg_frames(2);
+  Bytes footer = concat({testing::text_bytes("APETAGEX"), Bytes{0xD0, 0x07, 0, 0}});
+  const auto declared = static_cast<uint32_t>(frames.size() + 32 + 1000);
+  footer =
+      concat({footer, Bytes{uint8_t(declared), uint8_t(declared >> 8), 0, 0}, testing::filled(16)});
+  const Bytes data = concat({old_tag, frames, footer});
+  const ReadResult result = with_new_id3v2(data, id3v2_tag("New"));
+  EXPECT_EQ(result.find(TagFormat::Ape), nullptr);
+  auto saved = testing::save_both(result, data);
+  ASSERT_TRUE(saved) << saved.error().text();
+  EXPECT_EQ(*saved, concat({id3v2_tag("New"), frames, footer}));
+  auto again = testing::read_data(*saved);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(again->find(TagFormat::Ape), nullptr);
+  EXPECT_EQ(framed(*again).ranges().audio().length, frames.size() + footer.size());
+}
+
 TEST(FramedSave, FailsBeforeWritingAnything) {
   const Bytes mp3 = concat({id3v2_tag("Old"), testing::mpeg_frames(3), id3v1_tag("V1")});
   const Bytes adts = concat({testing::adts_frames(3), id3v1_tag("V1")});
