@@ -6,6 +6,7 @@
 #include "engine/read.h"
 #include "engine/save.h"
 #include "engine/tag_format.h"
+#include "util/apply_audio_tags.h"
 #include "util/read_conversion.h"
 
 namespace tagsmith {
@@ -71,56 +72,96 @@ binding::Result<std::optional<Bytes>> read_cover_from_view(std::span<const uint8
   return front_cover_of(read_tags_from_view(bytes));
 }
 
+namespace {
+
+// The primary tag of the result, created empty when the file has none, with
+// the record merged into it.
+binding::Result<void> merge_into_primary(engine::ReadResult& result, AudioTags tags) {
+  const engine::TagFormat format = engine::primary_tag_format(result.file_type);
+  engine::NativeTag* primary = result.find(format);
+  if (primary == nullptr) {
+    result.insert(engine::make_empty_tag(format));
+    primary = result.find(format);
+    if (primary == nullptr) return unexpected(failure(kPrimaryTagMissing));
+  }
+  apply_audio_tags(std::move(tags), *primary);
+  return {};
+}
+
+// A new tag of the primary format without items or pictures replaces the one
+// read, or is added.
+void empty_primary(engine::ReadResult& result) {
+  if (auto empty = engine::make_empty_tag(engine::primary_tag_format(result.file_type))) {
+    result.insert(std::move(empty));
+  }
+}
+
+}  // namespace
+
 binding::Result<void> write_tags_with(engine::ByteStream& reader, engine::ByteStream& writer,
                                       AudioTags tags) {
   auto result = probe_and_read(reader);
   if (!result) return unexpected(std::move(result).error());
-  // The merge of the record into the primary tag belongs here: find the tag
-  // of the primary format, create and insert an empty one when the file has
-  // none (kPrimaryTagMissing when the engine refuses it), then apply the
-  // present fields. It arrives with the engine's tag writing; until then the
-  // tags are saved as they were read.
-  static_cast<void>(tags);
+  if (auto merged = merge_into_primary(*result, std::move(tags)); !merged) {
+    return unexpected(std::move(merged).error());
+  }
   if (auto saved = engine::save(*result, writer); !saved) {
     return unexpected(failure(kWriteTagsFailed, saved.error()));
   }
   return {};
 }
 
-binding::Result<Bytes> write_tags_to_bytes(Bytes bytes, AudioTags tags) {
-  engine::MemoryStream reader(bytes);
-  engine::MemoryStream writer(std::move(bytes));
-  if (auto written = write_tags_with(reader, writer, std::move(tags)); !written) {
-    return unexpected(std::move(written).error());
+binding::Result<Bytes> write_tags_to_view(std::span<const uint8_t> bytes, AudioTags tags) {
+  engine::SpanStream reader(bytes);
+  auto result = probe_and_read(reader);
+  if (!result) return unexpected(std::move(result).error());
+  if (auto merged = merge_into_primary(*result, std::move(tags)); !merged) {
+    return unexpected(std::move(merged).error());
   }
-  return std::move(writer).take_bytes();
+  auto saved = engine::save_to_bytes(*result, bytes);
+  if (!saved) return unexpected(failure(kWriteTagsFailed, saved.error()));
+  return std::move(saved).value();
+}
+
+binding::Result<Bytes> write_tags_to_bytes(Bytes bytes, AudioTags tags) {
+  return write_tags_to_view(bytes, std::move(tags));
 }
 
 binding::Result<void> clear_tags_with(engine::ByteStream& reader, engine::ByteStream& writer) {
   auto result = probe_and_read(reader);
   if (!result) return unexpected(std::move(result).error());
-  // A new tag of the primary format without items or pictures replaces the
-  // one read, or is added.
-  if (auto empty = engine::make_empty_tag(engine::primary_tag_format(result->file_type))) {
-    result->insert(std::move(empty));
-  }
+  empty_primary(*result);
   if (auto saved = engine::save(*result, writer); !saved) {
     return unexpected(failure(kClearTagsFailed, saved.error()));
   }
   return {};
 }
 
-binding::Result<Bytes> write_cover_image_to_bytes(Bytes audio, Bytes picture) {
+binding::Result<Bytes> clear_tags_to_view(std::span<const uint8_t> bytes) {
+  engine::SpanStream reader(bytes);
+  auto result = probe_and_read(reader);
+  if (!result) return unexpected(std::move(result).error());
+  empty_primary(*result);
+  auto saved = engine::save_to_bytes(*result, bytes);
+  if (!saved) return unexpected(failure(kClearTagsFailed, saved.error()));
+  return std::move(saved).value();
+}
+
+binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio, Bytes picture) {
   AudioTags tags;
   tags.image =
       AudioImage{std::move(picture), ApiAudioImageType::CoverFront, std::nullopt, std::nullopt};
-  auto written = write_tags_to_bytes(std::move(audio), std::move(tags));
+  auto written = write_tags_to_view(audio, std::move(tags));
   if (!written) {
     binding::Error error = std::move(written).error();
     error.reason.insert(0, kWriteCoverFailed);
     return unexpected(std::move(error));
   }
   return written;
+}
+
+binding::Result<Bytes> write_cover_image_to_bytes(Bytes audio, Bytes picture) {
+  return write_cover_image_to_view(audio, std::move(picture));
 }
 
 }  // namespace tagsmith

@@ -44,13 +44,21 @@ binding::Result<AudioTags> read_tags_from_view(std::span<const uint8_t> bytes);
 binding::Result<std::optional<Bytes>> read_cover_from_bytes(Bytes bytes);
 binding::Result<std::optional<Bytes>> read_cover_from_view(std::span<const uint8_t> bytes);
 
-// Probe and read through `reader`, merge into the primary tag, save through
-// `writer`, which holds the same data.
+// Probe and read through `reader`, merge into the primary tag (created when
+// the file has none), save through `writer`, which holds the same data.
 binding::Result<void> write_tags_with(engine::ByteStream& reader, engine::ByteStream& writer,
                                       AudioTags tags);
+// The same over bytes that are only read (a caller's Buffer is parsed in
+// place): the result is built in one allocation from the new tags and the
+// unchanged ranges of `bytes`.
+binding::Result<Bytes> write_tags_to_view(std::span<const uint8_t> bytes, AudioTags tags);
 binding::Result<Bytes> write_tags_to_bytes(Bytes bytes, AudioTags tags);
-// As write_tags_with, with the primary tag emptied instead of merged into.
+// As write_tags_with and write_tags_to_view, with the primary tag emptied
+// instead of merged into.
 binding::Result<void> clear_tags_with(engine::ByteStream& reader, engine::ByteStream& writer);
+binding::Result<Bytes> clear_tags_to_view(std::span<const uint8_t> bytes);
+// The picture merged as the record's only field, `image`.
+binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio, Bytes picture);
 binding::Result<Bytes> write_cover_image_to_bytes(Bytes audio, Bytes picture);
 
 }  // namespace tagsmith

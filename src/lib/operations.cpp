@@ -2,7 +2,6 @@
 #include "lib/operations.h"
 
 #include "engine/io/file_stream.h"
-#include "engine/io/memory_stream.h"
 #include "lib/operation_cores.h"
 
 namespace tagsmith {
@@ -65,10 +64,13 @@ binding::Result<Nothing> write_tags(std::string path, ApiAudioTags tags) {
   return Nothing{};
 }
 
+// As the read operations do, the caller's Buffer is parsed in place; the new
+// data is built from it in one allocation, so that the audio exists twice at
+// most.
 binding::Result<BufferBytes> write_tags_to_buffer(BufferBytes buffer, ApiAudioTags tags) {
-  Bytes bytes = std::move(buffer).into_vector();
   AudioTags owned = into_owned(std::move(tags));
-  return as_buffer_result(write_tags_to_bytes(std::move(bytes), std::move(owned)));
+  return as_buffer_result(buffer.read_in_place(
+      [&](std::span<const uint8_t> bytes) { return write_tags_to_view(bytes, std::move(owned)); }));
 }
 
 binding::Result<Nothing> clear_tags(std::string path) {
@@ -83,13 +85,7 @@ binding::Result<Nothing> clear_tags(std::string path) {
 }
 
 binding::Result<BufferBytes> clear_tags_to_buffer(BufferBytes buffer) {
-  Bytes bytes = std::move(buffer).into_vector();
-  engine::MemoryStream reader(bytes);
-  engine::MemoryStream writer(std::move(bytes));
-  if (auto cleared = clear_tags_with(reader, writer); !cleared) {
-    return unexpected(std::move(cleared).error());
-  }
-  return BufferBytes(std::move(writer).take_bytes());
+  return as_buffer_result(buffer.read_in_place(clear_tags_to_view));
 }
 
 binding::Result<std::optional<BufferBytes>> read_cover_image_from_file(std::string path) {
@@ -115,9 +111,10 @@ binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes
 }
 
 binding::Result<BufferBytes> write_cover_image_to_buffer(BufferBytes buffer, BufferBytes image) {
-  Bytes audio = std::move(buffer).into_vector();
   Bytes picture = std::move(image).into_vector();
-  return as_buffer_result(write_cover_image_to_bytes(std::move(audio), std::move(picture)));
+  return as_buffer_result(buffer.read_in_place([&](std::span<const uint8_t> audio) {
+    return write_cover_image_to_view(audio, std::move(picture));
+  }));
 }
 
 }  // namespace tagsmith
