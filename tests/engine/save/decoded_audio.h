@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -75,19 +76,43 @@ inline std::vector<std::optional<std::string>> decoded_md5s(
   return results;
 }
 
-// The same for several groups of files, with a few ffmpeg processes at once.
+// The same for several groups of files, from a few ffmpeg processes that
+// each take a share of all the files (starting ffmpeg costs more than
+// decoding a small file). A share that fails is decoded file by file, so
+// that only the files ffmpeg cannot decode come back without an MD5.
 inline std::vector<std::vector<std::optional<std::string>>> decoded_md5s_of_groups(
     const std::vector<std::vector<std::filesystem::path>>& groups) {
-  std::vector<std::vector<std::optional<std::string>>> results;
-  constexpr size_t kAtOnce = 4;
-  for (size_t start = 0; start < groups.size(); start += kAtOnce) {
-    std::vector<std::future<std::vector<std::optional<std::string>>>> running;
-    for (size_t i = start; i < groups.size() && i < start + kAtOnce; ++i) {
-      running.push_back(std::async(std::launch::async, decoded_md5s, groups[i]));
+  std::vector<std::filesystem::path> files;
+  for (const auto& group : groups) files.insert(files.end(), group.begin(), group.end());
+  constexpr size_t kProcesses = 4;
+  const size_t share = (files.size() + kProcesses - 1) / kProcesses;
+  auto decode_share = [&files](size_t start, size_t end) {
+    const std::vector<std::filesystem::path> mine(files.begin() + static_cast<ptrdiff_t>(start),
+                                                  files.begin() + static_cast<ptrdiff_t>(end));
+    auto results = decoded_md5s(mine);
+    if (!mine.empty() && !results.front()) {
+      for (size_t i = 0; i < mine.size(); ++i) results[i] = decoded_md5s({mine[i]}).front();
     }
-    for (auto& result : running) results.push_back(result.get());
+    return results;
+  };
+  std::vector<std::future<std::vector<std::optional<std::string>>>> running;
+  for (size_t start = 0; start < files.size(); start += share) {
+    running.push_back(
+        std::async(std::launch::async, decode_share, start, std::min(files.size(), start + share)));
   }
-  return results;
+  std::vector<std::optional<std::string>> flat;
+  for (auto& part : running) {
+    auto results = part.get();
+    flat.insert(flat.end(), results.begin(), results.end());
+  }
+  std::vector<std::vector<std::optional<std::string>>> by_group;
+  size_t next = 0;
+  for (const auto& group : groups) {
+    by_group.emplace_back(flat.begin() + static_cast<ptrdiff_t>(next),
+                          flat.begin() + static_cast<ptrdiff_t>(next + group.size()));
+    next += group.size();
+  }
+  return by_group;
 }
 
 // The MD5 of no samples at all.
