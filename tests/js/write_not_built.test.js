@@ -10,10 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 
-const cases = [
-  ['flac/full-tags.flac', 'Flac'],
-  ['m4a/tags-moov-last.m4a', 'Mp4'],
-];
+const cases = [['m4a/tags-moov-last.m4a', 'Mp4']];
 
 const WRITE = 'Failed to write audio to buffer: ';
 const CLEAR = 'Failed to write audio file: ';

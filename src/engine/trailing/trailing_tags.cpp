@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "engine/ape/ape_footer.h"
-#include "engine/ape/ape_model.h"
 #include "engine/ape/ape_tag.h"
 #include "engine/id3v1/id3v1_tag.h"
 #include "engine/io/stream_read.h"
@@ -12,38 +11,28 @@
 namespace tagsmith::engine {
 namespace {
 
+// The APE footer in the last 32 bytes before `end`, if there is one.
+Result<std::optional<ApeFooter>> ape_footer_ending_at(ByteStream& stream, uint64_t end) {
+  if (end < ApeFooter::kSize) return std::optional<ApeFooter>{};
+  std::array<uint8_t, ApeFooter::kSize> block{};
+  if (auto moved = stream.seek(end - ApeFooter::kSize); !moved) {
+    return unexpected(std::move(moved).error());
+  }
+  if (auto read = read_exact(stream, block); !read) return unexpected(std::move(read).error());
+  return parse_ape_block(block);
+}
+
 // Whether an APE tag ending at `end` could lie within the data after
 // `audio_start`: there is room for a footer, and a footer found there
-// declares no more bytes than that. Bytes that only look like a footer of a
-// larger tag belong to the audio. (Judged against the audio rather than
+// declares no more bytes than that. Bytes that only look like the footer of
+// a larger tag belong to the audio. (Judged against the audio rather than
 // against the whole data, so that the verdict survives a save that resizes
 // the tags before the audio.)
 Result<bool> ape_tag_may_end_at(ByteStream& stream, uint64_t audio_start, uint64_t end) {
   if (end < audio_start + ApeFooter::kSize) return false;
-  std::array<uint8_t, ApeFooter::kSize> bytes{};
-  if (auto moved = stream.seek(end - ApeFooter::kSize); !moved) {
-    return unexpected(std::move(moved).error());
-  }
-  if (auto read = read_exact(stream, bytes); !read) return unexpected(std::move(read).error());
-  const std::optional<ApeFooter> footer = parse_ape_block(bytes);
-  return footer && footer->size <= end - audio_start;
-}
-
-// Whether the data ends with the footer of an APE tag. The last 128 bytes
-// are then that tag's end, not an ID3v1 tag, even when they begin with "TAG"
-// (which an item's value, or the audio before a small tag, may hold just
-// there).
-Result<bool> ends_with_ape_footer(ByteStream& stream, uint64_t end) {
-  if (end < ApeFooter::kSize) return false;
-  std::array<uint8_t, ApeFooter::kSize> bytes{};
-  if (auto moved = stream.seek(end - ApeFooter::kSize); !moved) {
-    return unexpected(std::move(moved).error());
-  }
-  if (auto read = read_exact(stream, bytes); !read) return unexpected(std::move(read).error());
-  const std::optional<ApeFooter> footer = parse_ape_block(bytes);
-  return footer && (footer->flags & kApeIsHeaderFlag) == 0 &&
-         (footer->version == static_cast<uint32_t>(ApeVersion::V1) ||
-          footer->version == static_cast<uint32_t>(ApeVersion::V2));
+  auto footer = ape_footer_ending_at(stream, end);
+  if (!footer) return unexpected(std::move(footer).error());
+  return *footer && (*footer)->size <= end - audio_start;
 }
 
 }  // namespace
@@ -56,13 +45,18 @@ Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start
   uint64_t end = *size;
   found.id3v1_range = {end, 0};
 
-  bool id3v1_possible = scan.look_for_id3v1 && end >= audio_start + Id3v1Tag::kSize;
-  if (id3v1_possible && scan.look_for_ape) {
-    auto ape_last = ends_with_ape_footer(stream, end);
-    if (!ape_last) return unexpected(std::move(ape_last).error());
-    id3v1_possible = !*ape_last;
+  // An APE footer at the very end means that the APE tag ends the data and
+  // no ID3v1 tag follows it. Looking for "TAG" first would be wrong for an
+  // APE tag of 131 bytes with its header: the "TAG" inside "APETAGEX" then
+  // lies exactly 128 bytes before the end.
+  bool ape_at_end = false;
+  if (scan.look_for_ape && end >= audio_start + ApeFooter::kSize) {
+    auto footer = ape_footer_ending_at(stream, end);
+    if (!footer) return unexpected(std::move(footer).error());
+    ape_at_end = footer->has_value();
   }
-  if (id3v1_possible) {
+
+  if (!ape_at_end && scan.look_for_id3v1 && end >= audio_start + Id3v1Tag::kSize) {
     std::array<uint8_t, Id3v1Tag::kSize> bytes{};
     if (auto moved = stream.seek(end - Id3v1Tag::kSize); !moved) {
       return unexpected(std::move(moved).error());
