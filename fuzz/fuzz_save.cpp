@@ -21,6 +21,7 @@
 
 #include "engine/empty_tag.h"
 #include "engine/framed/framed_layout.h"
+#include "engine/id3v2/id3v2_header.h"
 #include "engine/io/byte_writer.h"
 #include "engine/io/memory_stream.h"
 #include "engine/probe.h"
@@ -193,6 +194,42 @@ std::optional<std::string> edit(ReadResult& result, std::span<const uint8_t> inp
   return title;
 }
 
+// Whether the audio of a Monkey's Audio, Musepack or WavPack file reads
+// only together with its tags: the readers of these types check their
+// headers against the whole data, tags included, so damaged headers that
+// reach into the tags can stop reading once a save shrinks them. Those
+// files are known not to read back; every other file must.
+bool audio_needs_its_tags(const ReadResult& result, std::span<const uint8_t> input) {
+  if (result.file_type != FileType::Ape && result.file_type != FileType::Mpc &&
+      result.file_type != FileType::WavPack) {
+    return false;
+  }
+  const auto* framed = dynamic_cast<const FramedLayout*>(result.layout.get());
+  if (!framed) return false;
+  const ByteRange audio = framed->ranges().audio();
+  SpanStream alone(input.subspan(audio.offset, audio.length));
+  return !read(alone, result.file_type).has_value();
+}
+
+// The type the probe gives the audio of a framed file (and what follows
+// it) with the leading tags a save leaves: none, or one ID3v2 tag. The probe
+// looks only behind the first of several leading tags, and for fewer
+// signatures behind a tag than at the start of the data, so a save that
+// adds, drops or removes leading tags can change the type; the saved data
+// must then be what the probe makes of those bytes.
+std::optional<FileType> framed_type(const ReadResult& result, std::span<const uint8_t> input,
+                                    bool with_tag) {
+  const auto* framed = dynamic_cast<const FramedLayout*>(result.layout.get());
+  if (!framed) return result.file_type;
+  const std::span<const uint8_t> rest = input.subspan(framed->ranges().audio().offset);
+  std::vector<uint8_t> bytes;
+  if (with_tag) bytes = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0};
+  bytes.insert(bytes.end(), rest.begin(), rest.end());
+  SpanStream stream(bytes);
+  auto type = probe(stream);
+  return type ? *type : std::nullopt;
+}
+
 bool has_title(const ReadResult& result, const std::string& title) {
   const NativeTag* tag = result.find(primary_tag_format(result.file_type));
   if (!tag) return false;
@@ -247,7 +284,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   SpanStream again_source(*saved);
+  auto again_type = probe(again_source);
+  require(again_type.has_value(), "probing the saved data fails");
+  if (*again_type != *type) {
+    const bool leading_tag = parse_id3v2_header(std::span<const uint8_t>(*saved)).has_value();
+    require(*again_type == framed_type(*result, input, leading_tag),
+            "a saved file changes its type");
+    return 0;
+  }
   auto again = read(again_source, **type);
+  if (!again && audio_needs_its_tags(*result, input)) return 0;
   if (!again) std::fprintf(stderr, "fuzz_save: %s\n", again.error().text().c_str());
   require(again.has_value(), "a saved file does not read back");
   if (title) require(has_title(*again, *title), "the title set does not read back");

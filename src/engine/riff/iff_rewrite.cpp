@@ -106,6 +106,13 @@ Result<EditPlan> IffFormLayout::plan_save(const SaveRequest& request) const {
     chunk_splices.push_back({stored_range(stored, form_.data_size), std::move(bytes)});
   }
   if (chunk_splices.empty() && !chunk->empty()) {
+    // The walk that reads the file back takes no more chunks than this (an
+    // open-ended audio chunk aside).
+    const auto sized_chunks = std::count_if(form_.chunks.begin(), form_.chunks.end(),
+                                            [](const IffChunk& c) { return !c.open_ended; });
+    if (static_cast<size_t>(sized_chunks) + 1 > kind_.max_chunks) {
+      return unexpected(Error::encode_failed(kind_.file_type, "too many chunks to add one"));
+    }
     chunk_splices.push_back(added_chunk(form_, std::move(*chunk)));
   }
 

@@ -19,7 +19,8 @@ namespace tagsmith::engine {
 //   whose "data" or "SSND" size says 0xFFFFFFFF or more than remains), the
 //   new chunk goes before it instead: readers take an open-ended audio chunk
 //   to run to the end of the data, so anything after it would become audio.
-//   That audio chunk's header is written back as stored.
+//   That audio chunk's header is written back as stored. A form that already
+//   holds as many chunks as reading takes gets none.
 // - A tag that renders as no bytes removes its chunk (or adds none).
 // - Every chunk size is even on disk (a pad byte after an odd payload), and
 //   the form's size field is rewritten to the form's new length whenever the

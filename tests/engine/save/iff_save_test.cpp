@@ -231,6 +231,25 @@ TEST(IffSave, AFormPastFourGibibytesFailsTheSave) {
   }
 }
 
+// Reading takes at most 4096 chunks: a form that has them all gets no
+// ID3 chunk more, but can still have its ID3 chunk replaced.
+TEST(IffSave, AFullFormGetsNoChunkMore) {
+  const FormKind& wav = kKinds[0];
+  Bytes junk;
+  for (int i = 0; i < 4093; ++i) junk = concat({junk, wav.chunk("junk", {})});
+  const Bytes full = wav.form(concat({wav.format_chunk, junk, wav.chunk("LIST", {}), wav.audio()}));
+  const ReadResult result = with_new_id3v2(full, kOdd);
+  auto saved = testing::save_both(result, full);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().text(), "Wav: too many chunks to add one");
+
+  const Bytes with_id3 =
+      wav.form(concat({wav.format_chunk, junk, wav.chunk("ID3 ", kOld), wav.audio()}));
+  auto replaced = testing::save_both(with_new_id3v2(with_id3, kOdd), with_id3);
+  ASSERT_TRUE(replaced) << replaced.error().text();
+  EXPECT_TRUE(testing::read_data(*replaced));
+}
+
 TEST(IffSave, FailsBeforeWritingAnything) {
   const FormKind& wav = kKinds[0];
   const Bytes data = wav.form(concat({wav.format_chunk, wav.chunk("ID3 ", kOld), wav.audio()}));
