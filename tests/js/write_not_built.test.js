@@ -37,29 +37,32 @@ for (const type of types) {
   test(`${type.name}: writing is not built, and fails without changing anything`, async (t) => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tagsmith-not-built-'));
     t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-    const notBuilt = `${type.name}: writing tags is not supported yet`;
+    // The container's save not built yet, or its tag format's render.
+    const notBuilt = [`${type.name}: writing tags is not supported yet`,
+      'this tag format cannot be written yet'];
     for (const relative of fixturesOf(type)) {
       const record = await readRecord(relative);
       if (record === null) continue;  // write_failures covers these
-      const reason = REFUSED.get(relative) ?? notBuilt;
+      const reasons = REFUSED.has(relative) ? [REFUSED.get(relative)] : notBuilt;
       // A file without a primary tag of a format whose empty tag cannot be
       // made yet fails a write before the save, at the primary tag.
       const untagged = Object.keys(record).length === 0;
-      const writeFailures = (prefix, outer = '') => [prefix + reason,
-        ...(untagged ? [outer + PRIMARY_MISSING] : [])];
+      const failures = (prefix) => reasons.map((reason) => prefix + reason);
+      const missing = (outer) => (untagged ? [outer + PRIMARY_MISSING] : []);
       const bytes = fixtureBytes(relative);
       const before = Buffer.from(bytes);
       const file = path.join(dir, path.basename(relative));
       fs.copyFileSync(fixture(relative), file);
       const calls = [
-        [() => addon.writeTagsToBuffer(bytes, { title: 'x' }), writeFailures(WRITE)],
-        [() => addon.clearTagsToBuffer(bytes), [CLEAR + reason]],
+        [() => addon.writeTagsToBuffer(bytes, { title: 'x' }),
+          [...failures(WRITE), ...missing('')]],
+        [() => addon.clearTagsToBuffer(bytes), failures(CLEAR)],
         [() => addon.writeCoverImageToBuffer(bytes, pictures.red),
-          writeFailures(COVER + WRITE, COVER)],
-        [() => addon.writeTags(file, { title: 'x' }), writeFailures(WRITE)],
-        [() => addon.clearTags(file), [CLEAR + reason]],
+          [...failures(COVER + WRITE), ...missing(COVER)]],
+        [() => addon.writeTags(file, { title: 'x' }), [...failures(WRITE), ...missing('')]],
+        [() => addon.clearTags(file), failures(CLEAR)],
         [() => addon.writeCoverImageToFile(file, pictures.red),
-          writeFailures(COVER + WRITE, COVER)],
+          [...failures(COVER + WRITE), ...missing(COVER)]],
       ];
       for (const [call, messages] of calls) {
         await assert.rejects(call(), (error) => {

@@ -64,7 +64,11 @@ struct Baseline {
   uint64_t writer_calls = 0;
 };
 
-constexpr std::string_view kNotBuilt = "writing tags is not supported yet";
+// A type whose container or tag format does not save yet.
+bool does_not_save(const Error& error) {
+  return error.text().ends_with("writing tags is not supported yet") ||
+         error.text() == "this tag format cannot be written yet";
+}
 
 // Every operation over every fixture that reads and whose type saves; the
 // types that do not save yet are named in `not_built`.
@@ -82,7 +86,7 @@ std::vector<Baseline> baselines(std::set<std::string>* not_built = nullptr) {
       MemoryStream memory(bytes);
       FailingStream writer(memory);
       auto done = operation.run(reader, writer);
-      if (!done && done.error().text().ends_with(kNotBuilt)) {
+      if (!done && does_not_save(done.error())) {
         if (not_built) not_built->insert(std::string(file_type_name(readable->file_type)));
         break;
       }

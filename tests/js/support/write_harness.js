@@ -176,7 +176,8 @@ async function proveWrites(t, cases) {
         if (!tools.usable(st, 'ffmpeg')) return;
         const reference = md5s.get(original);
         if (reference.md5 === null || reference.md5 === NO_AUDIO_MD5) {
-          st.skip(`ffmpeg decodes no audio from the fixture itself (${reference.stderr})`);
+          st.skip('ffmpeg decodes no audio from the fixture itself' +
+            (reference.stderr ? ` (${reference.stderr})` : ''));
           return;
         }
         checkEach(subject.outcomes, (outcome) => {
@@ -214,14 +215,12 @@ async function proveWrites(t, cases) {
 
       await ft.test('exiftool reads the fields written', (st) => {
         if (!tools.usable(st, 'exiftool') || blind(st, 'exiftool')) return;
-        if (type.exiftool === null) {
-          st.skip(`exiftool does not read the ${type.name} primary tag`);
-          return;
-        }
         checkEach(subject.outcomes, (outcome) => {
           checkExiftoolView(type, views.get(original), views.get(outcome.file),
             outcome.entry.tags, outcome.entry.expect(before, type));
         });
+        // The other tags were checked; the primary one cannot be.
+        if (type.exiftool === null) st.skip(type.notRead);
       });
 
       if (OGG_TYPES.has(type.name)) {

@@ -85,20 +85,28 @@ function id3Check(before, after, tags, stored) {
   const isArtists = (frame) => frame.id === 'TXXX' && frame.desc.toUpperCase() === 'ARTISTS';
   const isItunes = (frame) => frame.desc.startsWith('iTun');
   assert.deepStrictEqual(after.version.slice(0, 2), [2, 4], 'written as ID3v2.4');
-  if (tags.title !== undefined) assert.deepStrictEqual(texts('TIT2'), [[tags.title]], 'TIT2');
+  // mutagen drops a text frame without text: the frame walk still sees it.
+  const text = (id, value) => {
+    if (value === '' && texts(id).length === 0) {
+      assert.deepStrictEqual(after.rawIds.filter((raw) => raw === id), [id], `one ${id} frame`);
+    } else {
+      assert.deepStrictEqual(texts(id), [[value]], id);
+    }
+  };
+  if (tags.title !== undefined) text('TIT2', tags.title);
   if (tags.artists?.length > 0) {
     assert.deepStrictEqual(texts('TPE1'), [[tags.artists[0]]], 'TPE1: the first artist');
     assert.deepStrictEqual(after.frames.filter(isArtists).map((frame) => frame.text),
       tags.artists.length > 1 ? [[joined(tags.artists)]] : [],
       'TXXX ARTISTS: the joined list, none for a single artist');
   }
-  if (tags.album !== undefined) assert.deepStrictEqual(texts('TALB'), [[tags.album]], 'TALB');
+  if (tags.album !== undefined) text('TALB', tags.album);
   if (tags.year !== undefined) {
     const dates = after.rawDates ?? [];
     assert.deepStrictEqual(dates, [{ id: 'TDRC', text: [String(tags.year)] }],
       'TDRC holds the year, and there is no TYER');
   }
-  if (tags.genre !== undefined) assert.deepStrictEqual(texts('TCON'), [[tags.genre]], 'TCON');
+  if (tags.genre !== undefined) text('TCON', tags.genre);
   for (const [field, id] of [['track', 'TRCK'], ['disc', 'TPOS']]) {
     if (tags[field] === undefined) continue;
     const values = texts(id);
@@ -121,8 +129,12 @@ function id3Check(before, after, tags, stored) {
   }
   if (stored !== null) {
     const apic = frames('APIC').map((f) => [f.type, f.mime, f.desc, f.data]);
+    // An ID3v2.2 picture's image format comes back as a MIME type.
+    const mime = (text) => (before.version[1] === 2 ?
+      { PNG: 'image/png', JPG: 'image/jpeg' }[text.toUpperCase()] ?? text : text);
     const kept = tags.allImages !== undefined ? [] : (before?.frames ?? [])
-      .filter((f) => f.id === 'APIC' && f.type !== 3).map((f) => [f.type, f.mime, f.desc, f.data]);
+      .filter((f) => f.id === 'APIC' && f.type !== 3)
+      .map((f) => [f.type, mime(f.mime), f.desc, f.data]);
     checkPictures(apic, newPictures(stored), kept, 'APIC frames');
   }
   // Frames of the other fields, when the tag read was 2.4 already (older
@@ -337,7 +349,9 @@ function exifValues(view, groups, name) {
   const found = [];
   for (const group of groups) {
     for (const [tag, values] of Object.entries(view?.[group] ?? {})) {
-      if (tag.toLowerCase().replace(/ /g, '') === name) found.push(...values);
+      // A language other than English follows the name ("Comment-xxx").
+      const plain = tag.toLowerCase().replace(/ /g, '').replace(/-[a-z]{3}$/, '');
+      if (plain === name) found.push(...values);
     }
   }
   return found;
@@ -347,7 +361,9 @@ function checkExiftoolView(type, beforeView, afterView, tags, expected) {
   const names = EXIFTOOL_NAMES[type.tag];
   const groups = type.exiftool;
   const values = (name) => exifValues(afterView, groups, name);
-  if (tags === null) {
+  if (groups === null) {
+    // exiftool does not read this primary tag: the other tags only.
+  } else if (tags === null) {
     const left = groups.flatMap((group) => Object.keys(afterView?.[group] ?? {}))
       .filter((tag) => FIELD_TAG.test(tag));
     assert.deepStrictEqual(left, [], 'exiftool finds no field of the primary tag after a clear');

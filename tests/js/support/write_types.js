@@ -9,6 +9,10 @@ const path = require('node:path');
 const { root } = require('./addon.js');
 
 const BUILT = new Set([
+  'Mpeg',
+  'Aac',
+  'Wav',
+  'Aiff',
   'Flac',
   'Mp4',
 ]);
@@ -20,15 +24,16 @@ const BUILT = new Set([
 //   FLAC picture blocks, "fields" for METADATA_BLOCK_PICTURE comments,
 //   "covr", or null: not stored).
 // exiftool: the exiftool groups of the primary tag, or null where exiftool
-//   does not read it; secondary: the groups of the other tags, which every
-//   save keeps as they were.
+//   does not read it (notRead says why); secondary: the groups of the other
+//   tags, which every save keeps as they were.
 const ID3_GROUPS = ['ID3v2_2', 'ID3v2_3', 'ID3v2_4'];
 const TYPES = [
   { name: 'Mpeg', dirs: ['mp3'], also: ['misc/mp3-named.flac'], tag: 'id3', pictures: 'frames',
     exiftool: ID3_GROUPS, secondary: ['ID3v1', 'APE'] },
   { name: 'Aac', dirs: ['aac'], tag: 'id3', pictures: 'frames', exiftool: ID3_GROUPS,
     secondary: ['ID3v1'] },
-  { name: 'Wav', dirs: ['wav'], tag: 'id3', pictures: 'frames', exiftool: ID3_GROUPS,
+  { name: 'Wav', dirs: ['wav'], tag: 'id3', pictures: 'frames', exiftool: null,
+    notRead: 'exiftool reads an ID3v2 tag from an "id3 " chunk only, and it is written as "ID3 "',
     secondary: ['RIFF'] },
   { name: 'Aiff', dirs: ['aiff'], tag: 'id3', pictures: 'frames', exiftool: ID3_GROUPS,
     secondary: ['AIFF'] },
@@ -39,15 +44,15 @@ const TYPES = [
   { name: 'Opus', dirs: ['opus'], tag: 'vorbis', pictures: 'fields', exiftool: ['Vorbis', 'FLAC'],
     secondary: [] },
   { name: 'Speex', dirs: ['speex'], tag: 'vorbis', pictures: 'fields', exiftool: null,
-    secondary: [] },
+    notRead: 'exiftool reads no Speex comments', secondary: [] },
   { name: 'Mp4', dirs: ['m4a'], tag: 'mp4', pictures: 'covr', exiftool: ['ItemList', 'iTunes'],
     secondary: [] },
   { name: 'Ape', dirs: ['ape'], tag: 'ape', pictures: null, exiftool: ['APE'],
     secondary: ['ID3v1', ...ID3_GROUPS] },
-  // exiftool reads the APE tag of SV7 files only.
-  { name: 'Mpc', dirs: ['mpc'], tag: 'ape', pictures: null, exiftool: null, secondary: [] },
-  // exiftool reads no APE tag of WavPack files.
-  { name: 'WavPack', dirs: ['wv'], tag: 'ape', pictures: null, exiftool: null, secondary: [] },
+  { name: 'Mpc', dirs: ['mpc'], tag: 'ape', pictures: null, exiftool: null,
+    notRead: 'exiftool reads the APE tag of SV7 files only', secondary: [] },
+  { name: 'WavPack', dirs: ['wv'], tag: 'ape', pictures: null, exiftool: null,
+    notRead: 'exiftool reads no APE tag of WavPack files', secondary: [] },
 ];
 
 const TYPE_BY_NAME = new Map(TYPES.map((type) => [type.name, type]));
