@@ -27,7 +27,6 @@ const single = [
   },
   expect: (before, type) => expectedAfterWrite(before, coverTags(data), type.pictures),
   refusal: COVER + WRITE,
-  probe: data === pictures.red,
 }));
 
 const twice = {

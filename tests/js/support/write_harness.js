@@ -10,7 +10,8 @@
 //   expect(before, type): the record reading must then give (normalised);
 //   refusal: the message prefix of a refused save;
 //   probe: whether ffprobe opens its results too (one process per file, so
-//   only for the cases that change the most).
+//   only for the cases that change the most: the full record and the clear;
+//   ffmpeg opens every result with the same demuxers when it decodes it).
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
