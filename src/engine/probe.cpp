@@ -12,6 +12,7 @@ namespace tagsmith::engine {
 namespace {
 
 constexpr size_t kHeadSize = 36;
+constexpr std::string_view kOggCapture = "OggS";
 
 bool has_at(std::span<const uint8_t> bytes, size_t offset, std::string_view signature) noexcept {
   return bytes.size() >= offset + signature.size() &&
@@ -38,7 +39,6 @@ std::optional<FileType> signature_at_start(std::span<const uint8_t> head) noexce
     return FileType::Aiff;
   }
   if (has_at(head, 4, "ftyp")) return FileType::Mp4;
-  if (has_at(head, 0, "OggS")) return ogg_codec(head);
   return std::nullopt;
 }
 
@@ -107,6 +107,10 @@ Result<std::optional<FileType>> probe_from_start(ByteStream& stream, uint64_t st
     }
     return search_frame_sync(stream, behind, max_junk);
   }
+  // An Ogg stream is never MPEG audio or AAC, whatever codec it carries:
+  // one that is not ours has no type, rather than a false frame sync found
+  // in its pages.
+  if (has_at(head, 0, kOggCapture)) return ogg_codec(head);
   if (auto type = signature_at_start(head)) return type;
   return search_frame_sync(stream, start, max_junk);
 }

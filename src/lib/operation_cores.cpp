@@ -64,6 +64,10 @@ binding::Result<std::optional<Bytes>> front_cover_of(binding::Result<AudioTags> 
 
 }  // namespace
 
+binding::Result<std::optional<Bytes>> read_cover_from_source(engine::ByteStream& source) {
+  return front_cover_of(read_audio_tags(source));
+}
+
 binding::Result<std::optional<Bytes>> read_cover_from_bytes(Bytes bytes) {
   return front_cover_of(read_tags_from_bytes(std::move(bytes)));
 }

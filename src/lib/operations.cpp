@@ -3,6 +3,7 @@
 
 #include "engine/io/file_stream.h"
 #include "lib/operation_cores.h"
+#include "lib/source_failure_watch.h"
 
 namespace tagsmith {
 namespace {
@@ -88,10 +89,17 @@ binding::Result<BufferBytes> clear_tags_to_buffer(BufferBytes buffer) {
   return as_buffer_result(buffer.read_in_place(clear_tags_to_view));
 }
 
+// Read through the open file as read_tags reads, so that only the parts the
+// engine needs are read. Every failure of the file itself, at the open or at
+// any read of the probe and the parse, is "Failed to read file: " with the
+// system's text; damaged or unrecognised content gives the read messages.
 binding::Result<std::optional<BufferBytes>> read_cover_image_from_file(std::string path) {
-  auto bytes = engine::read_whole_file(path);
-  if (!bytes) return unexpected(failure(kReadFileFailed, bytes.error()));
-  return as_cover_result(read_cover_from_bytes(std::move(bytes).value()));
+  auto file = engine::FileStream::open_read(path);
+  if (!file) return unexpected(failure(kReadFileFailed, file.error()));
+  SourceFailureWatch watched(*file);
+  auto cover = read_cover_from_source(watched);
+  if (watched.failure()) return unexpected(failure(kReadFileFailed, *watched.failure()));
+  return as_cover_result(std::move(cover));
 }
 
 binding::Result<std::optional<BufferBytes>> read_cover_image_from_buffer(BufferBytes buffer) {

@@ -42,6 +42,21 @@ std::optional<uint32_t> year_field(const engine::GenericTag& tag) {
   return std::nullopt;
 }
 
+// The track-artists items decide when there is one, by the list rule. Most
+// taggers write only the single track-artist item (TPE1, ARTIST, "Artist",
+// ©ART); then each of those items is one artist, its text as it stands: a
+// single name such as "Earth, Wind & Fire" holds a comma.
+std::vector<std::string> artists_field(const engine::GenericTag& tag) {
+  if (tag.first(ItemKey::TrackArtists)) return split_text_values(tag.items, ItemKey::TrackArtists);
+  std::vector<std::string> artists;
+  for (const engine::TagItem& item : tag.items) {
+    if (item.key != ItemKey::TrackArtist) continue;
+    const std::string* text = item.text();
+    artists.push_back(text ? *text : std::string());
+  }
+  return artists;
+}
+
 }  // namespace
 
 AudioImage audio_image_from_picture(engine::Picture picture) {
@@ -56,7 +71,7 @@ AudioImage audio_image_from_picture(engine::Picture picture) {
 AudioTags audio_tags_from_tag(engine::GenericTag tag) {
   AudioTags tags;
   tags.title = text_field(tag, ItemKey::TrackTitle);
-  tags.artists = split_text_values(tag.items, ItemKey::TrackArtists);
+  tags.artists = artists_field(tag);
   tags.album = text_field(tag, ItemKey::AlbumTitle);
   tags.year = year_field(tag);
   tags.genre = text_field(tag, ItemKey::Genre);

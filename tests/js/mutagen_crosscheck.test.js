@@ -31,6 +31,8 @@ const excluded = new Map([
   ['m4a/meta-without-version.m4a', 'a meta box without version and flags, which mutagen ' +
     'does not read'],
   ['misc/empty.mp3', 'no audio data at all'],
+  ['ogg/flac-in-ogg-fails.oga', 'FLAC in Ogg, a codec the add-on does not read (it fails ' +
+    'with "Failed to read audio file")'],
   ['mp3/junk-beyond-limit-fails.mp3', 'no frame sync within the junk limit: no file type'],
   ['mp3/truncated-tag-fails.mp3', 'the ID3v2 tag runs past the end of the file'],
   ['mp3/v22-compressed-tag-fails.mp3', 'a compressed ID3v2.2 tag, which mutagen cannot read'],
@@ -63,6 +65,11 @@ function dumpTags(relativePaths) {
 
 test('every fixture reads as mutagen sees its primary tag', async (t) => {
   const problem = mutagenProblem();
+  // CI installs mutagen: there a missing mutagen is a broken set-up, not a
+  // reason to check nothing.
+  if (problem !== null && process.env.CI) {
+    assert.fail(`mutagen is needed for the cross-check (CI is set): ${problem}`);
+  }
   if (problem !== null) {
     t.skip(`mutagen not installed: ${problem}`);
     return;

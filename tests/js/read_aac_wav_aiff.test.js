@@ -63,7 +63,7 @@ table('AIFF and AIFF-C', [
     'aiff/id3-chunk-by-ffmpeg.aiff',
     {
       title: 'FF Title',
-      artists: [],
+      artists: ['FF Artist'],
       album: 'FF Album',
       year: 2018,
       genre: 'Pop',

@@ -1,6 +1,8 @@
 'use strict';
 // readCoverImageFromFile and readCoverImageFromBuffer over the ID3v2-family
-// fixtures: the bytes of the first CoverFront picture, or null.
+// fixtures: the bytes of the first CoverFront picture, or null. The file form
+// reads through the file as readTags does; a failure of the file itself is
+// "Failed to read file: " and the system's text.
 
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
@@ -71,6 +73,15 @@ describe('sources that give no cover fail', () => {
     ['an empty file', fixture('misc/empty.mp3'), 'Failed to read audio file'],
     ['a text file', fixture('misc/text.txt'), 'Failed to read audio file'],
     ['an unreadable tag', fixture('mp3/v25-tag-fails.mp3'), 'Failed to read audio file'],
+    // Bytes that end too soon are damaged content, not a failure of the file.
+    ['a file that ends inside its tag', fixture('mp3/truncated-tag-fails.mp3'),
+      'Failed to read audio file'],
+    // The file reads like any other until it has no frame sync to offer: an
+    // endless source is read no further than the probe needs.
+    ['an endless character device', '/dev/zero', 'Failed to read audio file'],
+    // It opens, but the system refuses the first read.
+    ['a read the system refuses', '/proc/self/mem',
+      'Failed to read file: Input/output error (os error 5)'],
   ];
   for (const [name, path, message] of fileCases) {
     test(`readCoverImageFromFile: ${name}`, () =>

@@ -54,15 +54,16 @@ const flacCases = [
   // not fall back to DATE.
   ['flac/year-wins-over-date.flac', tagged({ year: 2001 })],
   ['flac/year-abc-date-1999.flac', tagged({})],
-  // Vorbis values are not split: 3/12 is no track number.
-  ['flac/tracknumber-slash-total.flac', tagged({})],
+  // TRACKNUMBER=3/12 and DISCNUMBER=1/2 without total fields: number and total.
+  ['flac/tracknumber-slash-total.flac', tagged({ track: { no: 3, of: 12 }, disc: { no: 1, of: 2 } })],
   ['flac/totaltracks-totaldiscs.flac', tagged({ track: { no: 4, of: 9 }, disc: { no: 2, of: 3 } })],
   // " 5" is no number, "+2" and "03" are.
   ['flac/tracknumber-leading-space.flac', tagged({ track: { of: 10 }, disc: { no: 2, of: 3 } })],
   // 4294967296 overflows; 0 is a number in Vorbis comments.
   ['flac/number-limits.flac', tagged({ track: { no: 4294967295 }, disc: { no: 0, of: 0 } })],
-  // ARTIST feeds no field; every ALBUMARTIST field enters the list.
-  ['flac/several-albumartists.flac', tagged({ albumArtists: ['First', 'Second', 'Third'] })],
+  // Without ARTISTS, ARTIST gives the artists; every ALBUMARTIST field enters the list.
+  ['flac/several-albumartists.flac', tagged({ artists: ['Only Single'],
+    albumArtists: ['First', 'Second', 'Third'] })],
   ['flac/lowercase-field-names.flac', tagged({
     title: 'Lower',
     artists: ['Mixed Case'],

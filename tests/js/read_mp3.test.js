@@ -126,10 +126,11 @@ fieldTable('text encodings, several values and the artist lists', [
   ['txxx-artists-empty-piece.mp3', { artists: ['A', '', 'B', 'C'] }],
   // TXXX "artists" (lower case) maps; TXXX "TALB" and one without description do not.
   ['txxx-description-rules.mp3', { artists: ['P', 'Q', 'R'] }],
-  ['v24-only-tpe1.mp3', {}],
+  // Without TXXX ARTISTS, TPE1 gives the artists.
+  ['v24-only-tpe1.mp3', { artists: ['Solo'] }],
   ['v24-no-frames.mp3', {}],
-  // The described (iTunNORM) COMM comes first and wins, its text untrimmed.
-  ['v23-comm-described-then-plain.mp3', { comment: ' 00000A2C 00000B1D 00003C10 00004E6F' }],
+  // The described COMM comes first and wins, its text untrimmed.
+  ['v23-comm-described-then-plain.mp3', { comment: ' Described first, untrimmed' }],
 ]);
 
 const unsyncFront = image(blue, 'CoverFront', 'image/jpeg', 'unsynced');

@@ -1,17 +1,17 @@
 'use strict';
 // Reading the ilst of MP4/M4A fixtures (made by tools/fixtures/other_formats.sh):
 // the whole record per file, from a path and from a Buffer, and the front
-// cover, which MP4 files never have (their pictures carry no type).
+// cover: MP4 stores no picture type, and every covr picture is a front cover.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 const { assertRecord, readBoth } = require('./support/records.js');
 
-// covr pictures: always of type Other, the MIME type from the data atom's
+// covr pictures: always front covers, the MIME type from the data atom's
 // type code, no description.
 function cover(name, mimeType) {
-  const image = { data: fixtureBytes(`m4a/pictures/${name}`), picType: 'Other' };
+  const image = { data: fixtureBytes(`m4a/pictures/${name}`), picType: 'CoverFront' };
   if (mimeType !== undefined) image.mimeType = mimeType;
   return image;
 }
@@ -40,11 +40,13 @@ const cases = [
   // not from the tagger's ("Rock & Roll").
   ['gnre-hard-rock.m4a', { artists: [], genre: 'Hard Rock', albumArtists: [] }],
   ['gnre-rock-and-roll.m4a', { artists: [], genre: 'Rock ’n’ Roll', albumArtists: [] }],
-  // covr data atoms with the type codes 13, 14, 27, 12 and 0, in this order.
+  // covr data atoms with the type codes 13, 14, 27, 12 and 0, in this order;
+  // the first is the image.
   ['covr-type-codes.m4a', {
     title: 'Covers',
     artists: [],
     albumArtists: [],
+    image: cover('back.jpg', 'image/jpeg'),
     allImages: [
       cover('back.jpg', 'image/jpeg'),
       cover('front.png', 'image/png'),
@@ -74,12 +76,16 @@ test('reads the whole record of each MP4 fixture', async (t) => {
   }
 });
 
-test('finds no front cover in MP4 files, pictures or not', async (t) => {
-  for (const name of ['covr-type-codes.m4a', 'tags-moov-last.m4a', 'no-udta.m4a']) {
+test('the front cover of an MP4 file is its first covr picture', async (t) => {
+  for (const [name, expected] of [
+    ['covr-type-codes.m4a', fixtureBytes('m4a/pictures/back.jpg')],
+    ['tags-moov-last.m4a', null],
+    ['no-udta.m4a', null],
+  ]) {
     await t.test(name, async () => {
       const relative = `m4a/${name}`;
-      assert.equal(await addon.readCoverImageFromFile(fixture(relative)), null);
-      assert.equal(await addon.readCoverImageFromBuffer(fixtureBytes(relative)), null);
+      assert.deepStrictEqual(await addon.readCoverImageFromFile(fixture(relative)), expected);
+      assert.deepStrictEqual(await addon.readCoverImageFromBuffer(fixtureBytes(relative)), expected);
     });
   }
 });

@@ -1,6 +1,8 @@
 // The generic view of an APE tag.
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ape/ape_keys.h"
 #include "engine/ape/ape_model.h"
@@ -9,18 +11,29 @@
 namespace tagsmith::engine {
 namespace {
 
+// How many values past the first of each item a tag's view holds at most:
+// a value of NUL bytes alone must not make an item per byte.
+constexpr size_t kMaxExtraValuesPerTag = size_t{1} << 16;
+
 std::string value_text(const ApeItem& item) {
   return sanitize_utf8({reinterpret_cast<const char*>(item.value.data()), item.value.size()});
 }
 
-ItemValue generic_value(const ApeItem& item) {
-  switch (item.type) {
-    case ApeItemType::Text: return TextValue{value_text(item)};
-    case ApeItemType::Locator: return LocatorValue{value_text(item)};
-    case ApeItemType::Binary:
-    case ApeItemType::Reserved: break;
+// APEv2 separates the values of one text item with NUL, as ID3v2.4 does: one
+// trailing NUL ends the last value rather than starting an empty one.
+std::vector<std::string> text_values(std::string_view text, size_t& extra_budget) {
+  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  std::vector<std::string> values;
+  for (;;) {
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos || extra_budget == 0) {
+      values.emplace_back(text);
+      return values;
+    }
+    values.emplace_back(text.substr(0, nul));
+    text.remove_prefix(nul + 1);
+    --extra_budget;
   }
-  return BinaryValue{item.value};
 }
 
 // The generic key of the part after the "/" of a "number/total" value.
@@ -30,11 +43,27 @@ std::optional<ItemKey> total_key_of(ItemKey number_key) noexcept {
   return std::nullopt;
 }
 
-TagItem known_item(ItemKey key, ItemValue value) {
+TagItem item_of(std::optional<ItemKey> key, const std::string& stored_key, ItemValue value) {
   TagItem item;
-  item.key = key;
+  item.key = key.value_or(ItemKey::Unknown);
+  if (!key) item.unknown_key = stored_key;
   item.value = std::move(value);
   return item;
+}
+
+// One text value of an item: "Track" and "Disc" split at the first "/" as
+// stored (white space stays where it is).
+void add_text(GenericTag& tag, std::optional<ItemKey> key, const std::string& stored_key,
+              std::string text) {
+  const auto total_key = key ? total_key_of(*key) : std::nullopt;
+  if (!total_key) {
+    tag.items.push_back(item_of(key, stored_key, TextValue{std::move(text)}));
+    return;
+  }
+  const size_t slash = text.find('/');
+  tag.items.push_back(text_item(*key, text.substr(0, slash)));
+  if (slash != std::string::npos)
+    tag.items.push_back(text_item(*total_key, text.substr(slash + 1)));
 }
 
 }  // namespace
@@ -43,30 +72,23 @@ GenericTag ApeTag::to_generic() const {
   GenericTag tag;
   tag.format = TagFormat::Ape;
   const KeyTable& table = ape_key_table();
+  size_t extra_budget = kMaxExtraValuesPerTag;
   for (const ApeItem& stored : items_) {
-    ItemValue value = generic_value(stored);
     const std::optional<ItemKey> key = table.key_for(stored.key);
-    if (!key) {
-      TagItem item;
-      item.key = ItemKey::Unknown;
-      item.unknown_key = stored.key;
-      item.value = std::move(value);
-      tag.items.push_back(std::move(item));
-      continue;
+    switch (stored.type) {
+      case ApeItemType::Text:
+        for (std::string& text : text_values(value_text(stored), extra_budget)) {
+          add_text(tag, key, stored.key, std::move(text));
+        }
+        break;
+      case ApeItemType::Locator:
+        tag.items.push_back(item_of(key, stored.key, LocatorValue{value_text(stored)}));
+        break;
+      case ApeItemType::Binary:
+      case ApeItemType::Reserved:
+        tag.items.push_back(item_of(key, stored.key, BinaryValue{stored.value}));
+        break;
     }
-    const auto total_key = total_key_of(*key);
-    const auto* text = std::get_if<TextValue>(&value);
-    if (total_key && text) {
-      // Split at the first "/" as stored: white space stays where it is.
-      const std::string_view whole = text->text;
-      const size_t slash = whole.find('/');
-      tag.items.push_back(text_item(*key, std::string(whole.substr(0, slash))));
-      if (slash != std::string_view::npos) {
-        tag.items.push_back(text_item(*total_key, std::string(whole.substr(slash + 1))));
-      }
-      continue;
-    }
-    tag.items.push_back(known_item(*key, std::move(value)));
   }
   return tag;
 }

@@ -47,8 +47,9 @@ class ApeTag final : public NativeTag {
       : version_(version), flags_(flags), has_header_(has_header), items_(std::move(items)) {}
 
   TagFormat format() const noexcept override { return TagFormat::Ape; }
-  // One generic item per APE item (two for "Track" and "Disc" values with a
-  // "/"); never any pictures.
+  // One generic item per value of an APE item (text items hold values
+  // separated by NUL; "Track" and "Disc" values with a "/" give two); never
+  // any pictures.
   GenericTag to_generic() const override;
 
   ApeVersion version() const noexcept { return version_; }

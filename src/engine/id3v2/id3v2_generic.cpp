@@ -65,7 +65,10 @@ void add_user_text_frame(GenericTag& tag, const Frame& frame, const id3v2::UserT
 }
 
 void add_comment_frame(GenericTag& tag, const Frame& frame, const id3v2::CommentFields& fields) {
-  const std::optional<ItemKey> key = id3v2_key_for_frame(frame.id);
+  // iTunes keeps its volume and gapless figures in COMM frames (iTunNORM,
+  // iTunSMPB, ...): they read as frames of unknown meaning, not as comments.
+  const std::optional<ItemKey> key =
+      is_itunes_machine_comment(fields.description) ? std::nullopt : id3v2_key_for_frame(frame.id);
   for (const std::string& value : fields.values) {
     TagItem item = item_for(key, frame.id, TextValue{value});
     item.language = fields.language;

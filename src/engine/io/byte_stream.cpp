@@ -13,6 +13,13 @@ Result<void> ByteStream::truncate(uint64_t) {
   return unexpected(Error::os(EBADF));
 }
 
+Result<void> ByteStream::reserve(uint64_t length) {
+  auto current = size();
+  if (!current) return unexpected(std::move(current).error());
+  if (length <= *current) return {};
+  return truncate(length);
+}
+
 Result<void> ByteStream::seek_relative(int64_t delta) {
   const uint64_t here = position();
   if (delta < 0) {

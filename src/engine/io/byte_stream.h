@@ -28,8 +28,18 @@ class ByteStream {
   virtual Result<uint64_t> size() = 0;
 
   // The write side. Streams opened for reading only refuse these.
+  //
+  // Writes all of src at the current position (extending the data when it
+  // passes the end) and advances past it, or fails.
   virtual Result<void> write(std::span<const uint8_t> src);
+  // Sets the length of the data: cuts it, or extends it with zero bytes.
   virtual Result<void> truncate(uint64_t length);
+  // Makes the data at least `length` long, the new bytes zero, with the space
+  // for them set aside, so that writes below `length` cannot fail for want of
+  // space. A shorter length changes nothing. A failed reservation may have
+  // extended the data in part: truncate restores the old length. The default
+  // extends through truncate, which reserves nothing beyond the length itself.
+  virtual Result<void> reserve(uint64_t length);
 
   // Moves by a signed distance; a target before the start is an error.
   Result<void> seek_relative(int64_t delta);

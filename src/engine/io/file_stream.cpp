@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -54,6 +55,36 @@ Result<void> write_all(int fd, std::span<const uint8_t> src, const uint64_t* off
 // Small headers are read through this window; reads at least this long go
 // straight to the destination.
 constexpr size_t kReadAhead = 16 * 1024;
+
+constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+
+// Writes zero bytes over [offset, offset + length), which allocates their
+// blocks as posix_fallocate would.
+Result<void> write_zeros(int fd, uint64_t offset, uint64_t length) {
+  static constexpr std::array<uint8_t, 64 * 1024> kZeros{};
+  while (length > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(length, kZeros.size()));
+    if (auto written = write_all(fd, std::span(kZeros).first(n), &offset); !written) {
+      return written;
+    }
+    offset += n;
+    length -= n;
+  }
+  return {};
+}
+
+// Allocates [offset, offset + length) of the file, extending it. Where the
+// file system cannot allocate without writing (and the C library does not
+// make up for it, as glibc does), zeros are written instead.
+Result<void> allocate(int fd, uint64_t offset, uint64_t length) {
+  int failure = 0;
+  do {
+    failure = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+  } while (failure == EINTR);
+  if (failure == EOPNOTSUPP || failure == ENOSYS) return write_zeros(fd, offset, length);
+  if (failure != 0) return unexpected(Error::os(failure));
+  return {};
+}
 
 }  // namespace
 
@@ -106,7 +137,7 @@ FileStream::~FileStream() {
 Result<size_t> FileStream::read(std::span<uint8_t> dst) {
   if (dst.empty()) return size_t{0};
   if (position_ > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return size_t{0};
-  if (!writable_ && dst.size() < kReadAhead) {
+  if (dst.size() < kReadAhead) {
     size_t copied = 0;
     auto served = read_through_window(dst, copied);
     if (!served) return unexpected(std::move(served).error());
@@ -162,25 +193,68 @@ Result<uint64_t> FileStream::size() {
   if (known_size_) return *known_size_;
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return unexpected(Error::os(errno));
-  const auto length = static_cast<uint64_t>(info.st_size);
-  if (!writable_) known_size_ = length;
-  return length;
+  known_size_ = static_cast<uint64_t>(info.st_size);
+  return *known_size_;
 }
 
 Result<void> FileStream::write(std::span<const uint8_t> src) {
   if (!writable_) return unexpected(Error::os(EBADF));
-  auto written = write_all(fd_, src, &position_);
-  if (!written) return written;
+  if (src.empty()) return {};
+  if (auto written = write_all(fd_, src, &position_); !written) {
+    forget_cached();  // a part of src may have reached the file
+    return written;
+  }
+  note_written(position_, src);
   position_ += src.size();
   return {};
 }
 
+void FileStream::note_written(uint64_t at, std::span<const uint8_t> src) noexcept {
+  const uint64_t end = at + src.size();
+  const uint64_t window_end = window_start_ + window_length_;
+  if (at < window_end && end > window_start_) {
+    const uint64_t from = std::max(at, window_start_);
+    const uint64_t to = std::min(end, window_end);
+    std::memcpy(window_.data() + (from - window_start_), src.data() + (from - at),
+                static_cast<size_t>(to - from));
+  }
+  if (known_size_ && end > *known_size_) known_size_ = end;
+}
+
+void FileStream::forget_cached() noexcept {
+  known_size_.reset();
+  window_length_ = 0;
+}
+
 Result<void> FileStream::truncate(uint64_t length) {
   if (!writable_) return unexpected(Error::os(EBADF));
-  for (;;) {
-    if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return {};
-    if (errno != EINTR) return unexpected(Error::os(errno));
+  if (length > kMaxOffset) return unexpected(Error::os(EFBIG));
+  while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) {
+      const int failure = errno;
+      forget_cached();
+      return unexpected(Error::os(failure));
+    }
   }
+  known_size_ = length;
+  if (window_start_ + window_length_ > length) {
+    window_length_ = length > window_start_ ? static_cast<size_t>(length - window_start_) : 0;
+  }
+  return {};
+}
+
+Result<void> FileStream::reserve(uint64_t length) {
+  auto current = size();
+  if (!current) return unexpected(std::move(current).error());
+  if (length <= *current) return {};
+  if (!writable_) return unexpected(Error::os(EBADF));
+  if (length > kMaxOffset) return unexpected(Error::os(EFBIG));
+  if (auto allocated = allocate(fd_, *current, length - *current); !allocated) {
+    forget_cached();  // the file may have been extended in part
+    return allocated;
+  }
+  known_size_ = length;
+  return {};
 }
 
 Result<std::vector<uint8_t>> read_whole_file(std::string_view path) {

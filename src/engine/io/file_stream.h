@@ -1,11 +1,13 @@
-// A ByteStream over an open file descriptor. Reads use pread at a position the
-// stream keeps itself, so a read costs one system call and no seek.
+// A ByteStream over an open file descriptor. Reads and writes use pread and
+// pwrite at a position the stream keeps itself, so each costs one system call
+// and no seek.
 //
-// A stream opened for reading only also keeps a small read-ahead window and
-// the file's size: parsers read many small headers (a probe, a tag header,
-// chunk headers, the trailing tags), and each would otherwise cost a system
-// call. Large reads bypass the window. The file is not expected to change
-// while it is read.
+// The stream keeps a small read-ahead window and the file's size: parsers read
+// many small headers (a probe, a tag header, chunk headers, the trailing tags),
+// and each would otherwise cost a system call. Large reads bypass the window.
+// A read-write stream keeps both current through its own writes, truncations
+// and reservations, so one stream serves both the parse and the write of a
+// file. The file is not expected to change through any other handle meanwhile.
 #pragma once
 
 #include <optional>
@@ -35,6 +37,9 @@ class FileStream final : public ByteStream {
   Result<uint64_t> size() override;
   Result<void> write(std::span<const uint8_t> src) override;
   Result<void> truncate(uint64_t length) override;
+  // Allocates the space from the current end to `length` (posix_fallocate),
+  // so that a growing write cannot run out of space half-way.
+  Result<void> reserve(uint64_t length) override;
 
  private:
   FileStream(int fd, bool writable) : fd_(fd), writable_(writable) {}
@@ -44,12 +49,16 @@ class FileStream final : public ByteStream {
   // position lies outside; false when the read is better made directly.
   Result<bool> read_through_window(std::span<uint8_t> dst, size_t& copied);
   Result<size_t> read_direct(std::span<uint8_t> dst);
+  // Brings the window and the size up to date after `src` was written at `at`.
+  void note_written(uint64_t at, std::span<const uint8_t> src) noexcept;
+  // After a failed change the file's state is not known: read it afresh.
+  void forget_cached() noexcept;
 
   int fd_ = -1;
   bool writable_ = false;
   uint64_t position_ = 0;
-  std::optional<uint64_t> known_size_;  // read-only streams only
-  std::vector<uint8_t> window_;         // read-only streams only
+  std::optional<uint64_t> known_size_;  // as last read or made by this stream
+  std::vector<uint8_t> window_;         // the file's bytes from window_start_
   uint64_t window_start_ = 0;
   size_t window_length_ = 0;
 };

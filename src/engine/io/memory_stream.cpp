@@ -43,6 +43,11 @@ Result<void> MemoryStream::truncate(uint64_t length) {
   return {};
 }
 
+Result<void> MemoryStream::reserve(uint64_t length) {
+  if (length <= bytes_.size()) return {};
+  return truncate(length);
+}
+
 Result<size_t> SpanStream::read(std::span<uint8_t> dst) {
   return read_from(bytes_, position_, dst);
 }

@@ -1,5 +1,5 @@
 // A ByteStream over a byte vector that the stream owns. Writing past the end
-// extends the data; truncate shortens it.
+// extends the data; truncate shortens or extends it; reserve grows it.
 #pragma once
 
 #include <vector>
@@ -19,6 +19,7 @@ class MemoryStream final : public ByteStream {
   Result<uint64_t> size() override { return static_cast<uint64_t>(bytes_.size()); }
   Result<void> write(std::span<const uint8_t> src) override;
   Result<void> truncate(uint64_t length) override;
+  Result<void> reserve(uint64_t length) override;
 
   const std::vector<uint8_t>& bytes() const noexcept { return bytes_; }
   std::vector<uint8_t> take_bytes() && { return std::move(bytes_); }

@@ -15,6 +15,8 @@ using mp4::DataAtom;
 using mp4::IlstItem;
 namespace data_type = mp4::data_type;
 
+constexpr uint32_t kFrontCoverTypeCode = 3;
+
 // The key of a freeform atom, for the key table and as an unknown key.
 std::string freeform_key(const IlstItem& item) {
   return "----:" + *item.mean + ":" + *item.name;
@@ -49,7 +51,9 @@ class GenericBuilder {
   void add_pictures(const IlstItem& item) {
     for (const DataAtom& data : item.data) {
       Picture picture;
-      picture.type_code = 0;  // MP4 stores no picture type
+      // MP4 stores no picture type, and covr is the artwork that players show
+      // as the cover: every covr picture is a front cover.
+      picture.type_code = kFrontCoverTypeCode;
       picture.mime = cover_mime(data.type_code);
       const auto bytes = ilst_.bytes(data.payload);
       picture.data.assign(bytes.begin(), bytes.end());

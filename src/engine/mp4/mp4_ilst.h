@@ -21,8 +21,8 @@ class Mp4Ilst final : public NativeTag {
           std::vector<mp4::IlstItem> items, bool read_pictures);
 
   TagFormat format() const noexcept override { return TagFormat::Mp4Ilst; }
-  // Text and number atoms become items, covr data atoms pictures (type
-  // Other); damaged atoms are left out.
+  // Text and number atoms become items, covr data atoms pictures (front
+  // covers: MP4 stores no picture type); damaged atoms are left out.
   GenericTag to_generic() const override;
 
   const std::vector<mp4::IlstItem>& items() const noexcept { return items_; }

@@ -1,6 +1,6 @@
 // The tags that may follow the audio data of MPEG, AAC, Monkey's Audio,
-// Musepack and WavPack files: an ID3v1 tag in the last 128 bytes and, before
-// it (or at the very end), an APE tag.
+// Musepack and WavPack files: an APE tag that ends the data, or an ID3v1 tag
+// in the last 128 bytes with an APE tag just before it.
 #pragma once
 
 #include <cstdint>

@@ -128,20 +128,76 @@ TEST(ApeGeneric, ValuesOtherThanTextAndUnknownKeys) {
 }
 
 TEST(ApeGeneric, TextsAsStoredInStoredOrder) {
-  using namespace std::string_literals;
   const GenericTag tag = generic_of({
       item("Album Artist", "X"),
-      item("Artists", "A\0B"s),
       item("ALBUMARTIST", " Y, Z "),
       item("Title", "caf\xE9"),
   });
   EXPECT_EQ(tag.items, (std::vector<TagItem>{
                            expected_text(ItemKey::AlbumArtist, "X"),
-                           expected_text(ItemKey::TrackArtists, "A\0B"s),
                            expected_text(ItemKey::AlbumArtist, " Y, Z "),
                            // Bytes that are not UTF-8 reach the view as U+FFFD.
                            expected_text(ItemKey::TrackTitle, "caf\xEF\xBF\xBD"),
                        }));
+}
+
+TEST(ApeGeneric, TextValuesSeparatedByNulBecomeItemsOfTheirOwn) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    ApeItem stored;
+    std::vector<TagItem> items;
+  };
+  const Case cases[] = {
+      {"two titles",
+       item("Title", "T1\0T2"s),
+       {expected_text(ItemKey::TrackTitle, "T1"), expected_text(ItemKey::TrackTitle, "T2")}},
+      {"a trailing NUL adds no value",
+       item("Artists", "A\0"s),
+       {expected_text(ItemKey::TrackArtists, "A")}},
+      {"only one trailing NUL goes",
+       item("Artists", "A\0\0"s),
+       {expected_text(ItemKey::TrackArtists, "A"), expected_text(ItemKey::TrackArtists, "")}},
+      {"empty values inside are kept",
+       item("Genre", "\0\0Pop"s),
+       {expected_text(ItemKey::Genre, ""), expected_text(ItemKey::Genre, ""),
+        expected_text(ItemKey::Genre, "Pop")}},
+      {"a NUL alone is one empty value",
+       item("Comment", "\0"s),
+       {expected_text(ItemKey::Comment, "")}},
+      {"each value of a position splits at its slash",
+       item("Track",
+            "3/12\0"
+            "4"s),
+       {expected_text(ItemKey::TrackNumber, "3"), expected_text(ItemKey::TrackTotal, "12"),
+        expected_text(ItemKey::TrackNumber, "4")}},
+      {"unknown keys keep their stored key",
+       item("Mood", "a\0b"s),
+       {unknown_text_item("Mood", "a"), unknown_text_item("Mood", "b")}},
+      {"binary values are not split", item("Title", "a\0b"s, ApeItemType::Binary), {[] {
+         TagItem binary;
+         binary.key = ItemKey::TrackTitle;
+         binary.value = BinaryValue{{'a', 0, 'b'}};
+         return binary;
+       }()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(generic_of({c.stored}).items, c.items);
+  }
+}
+
+// A value of NUL bytes alone cannot make an item per byte.
+TEST(ApeGeneric, ATagSplitsIntoABoundedNumberOfValues) {
+  using namespace std::string_literals;
+  const std::string nuls((size_t{1} << 17) + 10, '\0');
+  const GenericTag tag =
+      generic_of({item("Title", nuls), item("Album", "A\0B"s), item("Genre", "G")});
+  ASSERT_EQ(tag.items.size(), (size_t{1} << 16) + 1 + 1 + 1);
+  // The rest of a value past the limit stays with the last value kept.
+  EXPECT_EQ(tag.items[1u << 16].text()->size(), nuls.size() - (size_t{1} << 16) - 1);
+  EXPECT_EQ(*tag.items[(1u << 16) + 1].text(), "A\0B"s);
+  EXPECT_EQ(tag.items.back(), expected_text(ItemKey::Genre, "G"));
 }
 
 }  // namespace

@@ -33,10 +33,10 @@ TEST(Id3v2Generic, UserTextMapsByDescriptionUnlessEmptyOrFourCharacters) {
   }
 }
 
-TEST(Id3v2Generic, EveryCommentFrameGivesCommentItemsInFrameOrder) {
+TEST(Id3v2Generic, CommentFramesGiveCommentItemsInFrameOrder) {
   const Bytes body = join({
       frame(4, "TIT2", latin1_text("T")),
-      frame(4, "COMM", join({{0}, bytes_of("eng"), bytes_of("iTunNORM"), {0}, bytes_of("first")})),
+      frame(4, "COMM", join({{0}, bytes_of("eng"), bytes_of("Note"), {0}, bytes_of("first")})),
       frame(4, "COMM", join({{0}, {0, 0, 0}, {0}, bytes_of(std::string("second\0third", 12))})),
       frame(4, "COMM",
             join({{1}, bytes_of("deu"), utf16("d", true), {0, 0}, utf16("vierte", true)})),
@@ -46,10 +46,35 @@ TEST(Id3v2Generic, EveryCommentFrameGivesCommentItemsInFrameOrder) {
             (std::vector<std::string>{"TrackTitle=T", "Comment=first", "Comment=second",
                                       "Comment=third", "Comment=vierte"}));
   EXPECT_EQ(generic.items[1].language, "eng");
-  EXPECT_EQ(generic.items[1].description, "iTunNORM");
+  EXPECT_EQ(generic.items[1].description, "Note");
   EXPECT_EQ(generic.items[2].language, std::string(3, '\0'));
   EXPECT_EQ(generic.items[2].description, "");
   EXPECT_EQ(generic.items[4].description, "d");
+}
+
+// iTunes writes its volume figures (iTunNORM) and gapless data (iTunSMPB) as
+// COMM frames, usually before the real comment.
+TEST(Id3v2Generic, ITunesMachineCommentsAreNoComments) {
+  struct Case {
+    std::string description;
+    std::string item;
+  };
+  const Case cases[] = {
+      {"iTunNORM", "COMM= 00000A1B"},     {"iTunSMPB", "COMM= 00000A1B"},
+      {"iTun", "COMM= 00000A1B"},         {"itunnorm", "Comment= 00000A1B"},
+      {" iTunNORM", "Comment= 00000A1B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const Bytes body = join({
+        frame(4, "COMM",
+              join({{0}, bytes_of("eng"), bytes_of(c.description), {0}, bytes_of(" 00000A1B")})),
+        frame(4, "COMM", join({{0}, bytes_of("eng"), {0}, bytes_of("real")})),
+    });
+    const GenericTag generic = parse(tag(4, body))->to_generic();
+    EXPECT_EQ(item_texts(generic), (std::vector<std::string>{c.item, "Comment=real"}));
+    EXPECT_EQ(generic.items[0].description, c.description);
+  }
 }
 
 TEST(Id3v2Generic, GenresAreResolved) {

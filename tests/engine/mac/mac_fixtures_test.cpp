@@ -37,6 +37,11 @@ TEST(MacFixtures, ReadAsTagged) {
        {TagFormat::Ape, TagFormat::Id3v1},
        {{TagFormat::Ape, ItemKey::TrackTitle, {"APE before ID3v1"}},
         {TagFormat::Id3v1, ItemKey::TrackTitle, {"ID3v1 title"}}}},
+      // APE tags that end the file, the 131-byte one with the "TAG" of its
+      // header 128 bytes before the end: no ID3v1 tag there.
+      {"ape/ape-tag-130-bytes.ape", {TagFormat::Ape}, {}},
+      {"ape/ape-tag-131-bytes.ape", {TagFormat::Ape}, {}},
+      {"ape/ape-tag-132-bytes.ape", {TagFormat::Ape}, {}},
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.path);

@@ -76,7 +76,7 @@ TEST(Mp4Fixtures, CoverArtKeepsEveryDataAtomWithTheMimeOfItsTypeCode) {
   for (size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
     const Picture& picture = tag.pictures[i];
-    EXPECT_EQ(picture.type_code, 0u);
+    EXPECT_EQ(picture.type_code, 3u);  // a front cover
     EXPECT_EQ(picture.mime ? std::optional(picture.mime->kind()) : std::nullopt, expected[i].mime);
     EXPECT_EQ(picture.data, fixture_bytes(std::string("m4a/pictures/") + expected[i].picture));
   }

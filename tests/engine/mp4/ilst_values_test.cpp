@@ -82,7 +82,7 @@ TEST(Mp4IlstValues, TextGenreAndNumericGenreAreBothGenreItemsInAtomOrder) {
   EXPECT_EQ(texts_of(tag, ItemKey::Genre), (std::vector<std::string>{"Rock", "Shoegaze"}));
 }
 
-TEST(Mp4IlstValues, EachCoverDataAtomIsAPictureOfTypeOtherWithTheMimeOfItsTypeCode) {
+TEST(Mp4IlstValues, EachCoverDataAtomIsAFrontCoverWithTheMimeOfItsTypeCode) {
   struct Cover {
     uint32_t type_code;
     std::optional<MimeType::Kind> mime;
@@ -101,7 +101,7 @@ TEST(Mp4IlstValues, EachCoverDataAtomIsAPictureOfTypeOtherWithTheMimeOfItsTypeCo
   for (size_t i = 0; i < std::size(covers); ++i) {
     SCOPED_TRACE(covers[i].type_code);
     const Picture& picture = tag.pictures[i];
-    EXPECT_EQ(picture.type_code, 0u);
+    EXPECT_EQ(picture.type_code, 3u);  // a front cover
     EXPECT_EQ(picture.mime.has_value(), covers[i].mime.has_value());
     if (picture.mime && covers[i].mime) {
       EXPECT_EQ(picture.mime->kind(), *covers[i].mime);

@@ -20,6 +20,11 @@ TEST(MpegFixtures, ReadsTheTagsOfRealFiles) {
           {"mp3/junk-beyond-limit-fails.mp3", false, {}},
           {"mp3/truncated-tag-fails.mp3", false, {}},
           {"mp3/v25-tag-fails.mp3", false, {}},
+          // APE tags that end the file, the 131-byte one with the "TAG" of
+          // its header 128 bytes before the end: no ID3v1 tag there.
+          {"mp3/ape-tag-130-bytes.mp3", true, {Ape}},
+          {"mp3/ape-tag-131-bytes.mp3", true, {Ape}},
+          {"mp3/ape-tag-132-bytes.mp3", true, {Ape}},
       },
       FileType::Mpeg, read_mpeg_file);
 }

@@ -35,7 +35,13 @@ TEST(MusepackFixtures, ReadAsTagged) {
        {{TagFormat::Id3v2, ItemKey::TrackTitle, {"ID3 title"}},
         {TagFormat::Ape, ItemKey::TrackTitle, {"APE title"}},
         {TagFormat::Ape, ItemKey::TrackNumber, {"4"}},
-        {TagFormat::Ape, ItemKey::TrackTotal, {}}}},
+        {TagFormat::Ape,
+         ItemKey::TrackTotal,
+         {}}}},  // APE tags that end the file, the 131-byte one with the "TAG" of its
+      // header 128 bytes before the end: no ID3v1 tag there.
+      {"mpc/ape-tag-130-bytes.mpc", {TagFormat::Ape}, {}},
+      {"mpc/ape-tag-131-bytes.mpc", {TagFormat::Ape}, {}},
+      {"mpc/ape-tag-132-bytes.mpc", {TagFormat::Ape}, {}},
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.path);

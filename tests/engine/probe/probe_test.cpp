@@ -93,6 +93,14 @@ TEST(Probe, RecognisesEachSignature) {
        ogg_page("\x7f"
                 "FLAC\x01\x00"),
        std::nullopt},
+      // Ogg pages of a codec we do not read are never searched for a frame
+      // sync, which their bytes may well hold.
+      {"ogg flac with a frame sync in its page",
+       concat(ogg_page("\x7f"
+                       "FLAC\x01\x00"),
+              kMpegFrame),
+       std::nullopt},
+      {"a short ogg page with a frame sync", concat(bytes("OggS\0\x02"), kAdtsFrame), std::nullopt},
       {"mpeg frame", kMpegFrame, FileType::Mpeg},
       {"adts frame", kAdtsFrame, FileType::Aac},
       {"text", bytes("just some text, not audio at all"), std::nullopt},

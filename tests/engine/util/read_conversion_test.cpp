@@ -29,17 +29,52 @@ TEST(AudioTagsFromTag, EmptyTagHasEmptyArtistListsAndNothingElse) {
 TEST(AudioTagsFromTag, FirstItemOfEachKeyWins) {
   GenericTag tag;
   tag.items = {
-      text_item(ItemKey::TrackTitle, "First"),   text_item(ItemKey::TrackTitle, "Second"),
-      text_item(ItemKey::Comment, "c1"),         text_item(ItemKey::Comment, "c2"),
-      text_item(ItemKey::AlbumTitle, ""),        text_item(ItemKey::Genre, "Rock"),
-      text_item(ItemKey::TrackArtist, "Single"),
+      text_item(ItemKey::TrackTitle, "First"), text_item(ItemKey::TrackTitle, "Second"),
+      text_item(ItemKey::Comment, "c1"),       text_item(ItemKey::Comment, "c2"),
+      text_item(ItemKey::AlbumTitle, ""),      text_item(ItemKey::Genre, "Rock"),
   };
   const AudioTags tags = audio_tags_from_tag(tag);
   EXPECT_EQ(tags.title, "First");
   EXPECT_EQ(tags.comment, "c1");
   EXPECT_EQ(tags.album, "");  // an empty text is present
   EXPECT_EQ(tags.genre, "Rock");
-  EXPECT_EQ(tags.artists, std::vector<std::string>{});  // the single artist is not read
+}
+
+TEST(AudioTagsFromTag, ArtistsFromTrackArtistsOrElseFromEachSingleArtistItem) {
+  using Texts = std::vector<std::string>;
+  engine::TagItem binary_single;
+  binary_single.key = ItemKey::TrackArtist;
+  binary_single.value = engine::BinaryValue{{1, 2}};
+  struct Case {
+    const char* name;
+    std::vector<engine::TagItem> items;
+    Texts artists;
+  };
+  const Case cases[] = {
+      {"track artists split at commas; the single artist is not added",
+       {text_item(ItemKey::TrackArtist, "Solo"), text_item(ItemKey::TrackArtists, "A, B")},
+       {"A", "B"}},
+      {"an empty track-artists item still decides",
+       {text_item(ItemKey::TrackArtists, ""), text_item(ItemKey::TrackArtist, "Solo")},
+       {""}},
+      {"a single artist keeps its comma and its spaces",
+       {text_item(ItemKey::TrackArtist, " Earth, Wind & Fire ")},
+       {" Earth, Wind & Fire "}},
+      {"one element per single-artist item, in order",
+       {text_item(ItemKey::TrackArtist, "X"), text_item(ItemKey::Genre, "Pop"),
+        text_item(ItemKey::TrackArtist, "Y")},
+       {"X", "Y"}},
+      {"a single-artist item that is no text gives an empty name",
+       {binary_single, text_item(ItemKey::TrackArtist, "Z")},
+       {"", "Z"}},
+      {"no artist items at all", {text_item(ItemKey::AlbumArtist, "Band")}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GenericTag tag;
+    tag.items = c.items;
+    EXPECT_EQ(audio_tags_from_tag(tag).artists, c.artists);
+  }
 }
 
 TEST(AudioTagsFromTag, NonTextFirstItemHidesLaterOnes) {

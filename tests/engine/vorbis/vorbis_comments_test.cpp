@@ -63,9 +63,6 @@ TEST(VorbisComments, FieldsBecomeItemsInOrderWithTheirValuesAsStored) {
       {"YEAR before DATE, both kept in order",
        {"YEAR=2001", "DATE=1999-02-03"},
        {{ItemKey::Year, "2001"}, {ItemKey::RecordingDate, "1999-02-03"}}},
-      {"a track number with its total is not split",
-       {"TRACKNUMBER=3/12"},
-       {{ItemKey::TrackNumber, "3/12"}}},
       {"the total aliases",
        {"TOTALTRACKS=12", "TRACKTOTAL=13", "TOTALDISCS=2", "DISCTOTAL=3", "DISCNUMBER=1"},
        {{ItemKey::TrackTotal, "12"},
@@ -90,6 +87,47 @@ TEST(VorbisComments, FieldsBecomeItemsInOrderWithTheirValuesAsStored) {
     auto comments = parse(comment_bytes("vendor", c.fields));
     ASSERT_TRUE(comments) << c.what << ": " << comments.error().text();
     EXPECT_EQ(items_of(comments->to_generic()), c.items) << c.what;
+  }
+}
+
+// TRACKNUMBER=2/8 and DISCNUMBER=1/2, as kid3, ffmpeg and oggenc write them.
+TEST(VorbisComments, NumberFieldsWithASlashGiveNumberAndTotalUnlessATotalFieldExists) {
+  const FieldCase cases[] = {
+      {"split at the first slash, parts trimmed",
+       {"TRACKNUMBER= 2 / 8 ", "DISCNUMBER=1/2/3"},
+       {{ItemKey::TrackNumber, "2"},
+        {ItemKey::TrackTotal, "8"},
+        {ItemKey::DiscNumber, "1"},
+        {ItemKey::DiscTotal, "2/3"}}},
+      {"a total alone, and an empty total",
+       {"TRACKNUMBER=/12", "DISCNUMBER=4/"},
+       {{ItemKey::TrackNumber, ""},
+        {ItemKey::TrackTotal, "12"},
+        {ItemKey::DiscNumber, "4"},
+        {ItemKey::DiscTotal, ""}}},
+      {"a total field wins, before or after the number, in any of its names",
+       {"TOTALTRACKS=9", "TRACKNUMBER=2/8", "DISCNUMBER=1/2", "disctotal=3"},
+       {{ItemKey::TrackTotal, "9"},
+        {ItemKey::TrackNumber, "2"},
+        {ItemKey::DiscNumber, "1"},
+        {ItemKey::DiscTotal, "3"}}},
+      {"a total field without a number still keeps the slash total out",
+       {"TRACKNUMBER=2/8", "TRACKTOTAL=none"},
+       {{ItemKey::TrackNumber, "2"}, {ItemKey::TrackTotal, "none"}}},
+      {"only the track fields split",
+       {"TRACKNUMBER=2/8", "DATE=2001/02", "TRACKTOTAL=8/9"},
+       {{ItemKey::TrackNumber, "2"},
+        {ItemKey::RecordingDate, "2001/02"},
+        {ItemKey::TrackTotal, "8/9"}}},
+      {"without a slash the value stays as stored",
+       {"TRACKNUMBER= 3", "DISCNUMBER=1 "},
+       {{ItemKey::TrackNumber, " 3"}, {ItemKey::DiscNumber, "1 "}}},
+  };
+  for (const FieldCase& c : cases) {
+    auto comments = parse(comment_bytes("vendor", c.fields));
+    ASSERT_TRUE(comments) << c.what << ": " << comments.error().text();
+    EXPECT_EQ(items_of(comments->to_generic()), c.items) << c.what;
+    EXPECT_EQ(items_of(std::move(*comments).into_generic()), c.items) << c.what;
   }
 }
 

@@ -37,6 +37,15 @@ TEST(WavPackFixtures, ReadAsTagged) {
         {TagFormat::Ape, ItemKey::TrackNumber, {"6"}},
         {TagFormat::Ape, ItemKey::TrackTotal, {"7"}}}},
       {"wv/no-tag.wv", {}, {}},
+      // APE tags that end the file, the 131-byte ones with the "TAG" of their
+      // header 128 bytes before the end: no ID3v1 tag there.
+      {"wv/ape-tag-130-bytes.wv", {TagFormat::Ape}, {}},
+      {"wv/ape-tag-131-bytes.wv", {TagFormat::Ape}, {}},
+      {"wv/ape-tag-132-bytes.wv", {TagFormat::Ape}, {}},
+      {"wv/kid3-131-byte-tag.wv",
+       {TagFormat::Ape},
+       {{TagFormat::Ape, ItemKey::TrackTitle, {"A tag of 131 bytes"}},
+        {TagFormat::Ape, ItemKey::TrackArtist, {"Kid"}}}},
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,8 +1,9 @@
 'use strict';
 // Turns mutagen's view of a primary tag (the JSON of mutagen_dump.py) into the
 // tag record that reading must give, by the mapping rules of the add-on:
-// first value wins, artist lists split at commas, the year rule, the number
-// rule, numeric genres, picture types and MIME names, front covers first.
+// first value wins, artist lists split at commas (or else one artist per
+// single-artist value), the year rule, the number rule, "n/m" track and disc
+// numbers, numeric genres, picture types and MIME names, front covers first.
 // Where mutagen's view cannot decide a value (it merges frames, or the rules
 // leave a case open), the expected value is ANY and the comparison ignores
 // that place.
@@ -139,19 +140,37 @@ function fromVorbis(tag) {
       p.mime === '' ? ANY : mimeName(p.mime), p.desc === '' ? undefined : p.desc));
   }
 
+  // TRACKNUMBER=2/8: the number before the slash, and the total after it
+  // unless a total field (with a number or not) gives it.
+  const numberAndTotal = (numberName, ...totalNames) => {
+    const totals = values(...totalNames);
+    const totalFields = totals.length;
+    const numbers = [];
+    for (const value of values(numberName)) {
+      const cut = value.indexOf('/');
+      if (cut < 0) {
+        numbers.push(value);
+        continue;
+      }
+      numbers.push(trimWs(value.slice(0, cut)));
+      if (totalFields === 0) totals.push(trimWs(value.slice(cut + 1)));
+    }
+    return position(numberRule(numbers[0]), numberRule(totals[0]));
+  };
+  const multi = values('ARTISTS');
+
   const fields = {
     title: first('TITLE'),
-    artists: splitTextValues(values('ARTISTS')),
+    artists: multi.length > 0 ? splitTextValues(multi) : values('ARTIST'),
     album: first('ALBUM'),
     year: years.length > 0 ? yearRule(years[0]) : (dates.length > 0 ? yearRule(dates[0]) :
       undefined),
     genre: first('GENRE'),
-    track: position(numberRule(first('TRACKNUMBER')),
-      numberRule(first('TRACKTOTAL', 'TOTALTRACKS'))),
+    track: numberAndTotal('TRACKNUMBER', 'TRACKTOTAL', 'TOTALTRACKS'),
     albumArtists: splitTextValues(values('ALBUMARTIST')),
     // Another field may also be read as the comment.
     comment: values('DESCRIPTION').length > 0 ? ANY : first('COMMENT'),
-    disc: position(numberRule(first('DISCNUMBER')), numberRule(first('DISCTOTAL', 'TOTALDISCS'))),
+    disc: numberAndTotal('DISCNUMBER', 'DISCTOTAL', 'TOTALDISCS'),
   };
   return record(withPictures(fields, pictures));
 }
@@ -159,8 +178,14 @@ function fromVorbis(tag) {
 // --- APE ---------------------------------------------------------------------
 
 function fromApe(tag) {
+  // Text values separated by NUL are items of their own; one trailing NUL
+  // adds no empty value.
   const items = (...keys) => tag.items
-    .filter(([key]) => keys.includes(key.toLowerCase())).map(([, kind, text]) => ({ kind, text }));
+    .filter(([key]) => keys.includes(key.toLowerCase()))
+    .flatMap(([, kind, text]) => (kind === 'text' ?
+      text.replace(/\0$/, '').split('\0').map((value) => ({ kind, text: value })) :
+      [{ kind, text }]));
+  const artists = items('artists');
   const firstText = (key) => {
     const [item] = items(key);
     return item?.kind === 'text' ? item.text : undefined;
@@ -175,7 +200,8 @@ function fromApe(tag) {
   const year = firstText('year');
   return record({
     title: firstText('title'),
-    artists: splitTextValues(items('artists').map((item) => item.text)),
+    artists: artists.length > 0 ? splitTextValues(artists.map((item) => item.text)) :
+      items('artist').map((item) => item.text ?? ''),
     album: firstText('album'),
     year: year === undefined ? undefined : yearRule(year),
     genre: firstText('genre'),
@@ -223,11 +249,15 @@ function fromMp4(tag) {
   }
   const day = firstText('\u00a9day');
   const year = day === ANY || day === undefined ? day : yearRule(day);
-  const pictures = tag.covr.map((c) => image(c.data, 'Other',
+  // covr is the file's artwork: every picture a front cover.
+  const pictures = tag.covr.map((c) => image(c.data, 'CoverFront',
     c.code === 0 ? undefined : (COVER_MIME[c.code] ?? ANY)));
-  return record({
+  // Several data atoms in one item: as for the lists above.
+  const singleArtists = texts('\u00a9art');
+  return record(withPictures({
     title: firstText('\u00a9nam'),
-    artists: list(ITUNES_ARTISTS),
+    artists: item(ITUNES_ARTISTS) !== undefined ? list(ITUNES_ARTISTS) :
+      (singleArtists === ANY || singleArtists.length > 1 ? ANY : singleArtists),
     album: firstText('\u00a9alb'),
     year,
     genre,
@@ -235,8 +265,7 @@ function fromMp4(tag) {
     albumArtists: list('aart'),
     comment: firstText('\u00a9cmt'),
     disc: pair('disk'),
-    allImages: pictures.length > 0 ? pictures : undefined,
-  });
+  }, pictures));
 }
 
 // --- ID3v2 -------------------------------------------------------------------
@@ -322,17 +351,27 @@ function fromId3(tag) {
     descs[i] === '' || descs.filter((d) => d === descs[i]).length > 1 ? ANY : frame.desc));
 
   const genres = texts('TCON');
+  // iTunes' machine comments (iTunNORM, iTunSMPB, ...) are no comments.
   const comments = frames('COMM');
+  const firstComment = comments === ANY ? ANY :
+    comments.find((frame) => !frame.desc.startsWith('iTun'));
+  // TXXX ARTISTS when there is such a frame; else one artist per TPE1 value.
+  const userTexts = frames('TXXX');
+  const isArtists = (frame) => frame.desc.toUpperCase() === 'ARTISTS';
+  let artists = ANY;
+  if (userTexts !== ANY) {
+    artists = userTexts.some(isArtists) ? list(texts('TXXX', isArtists)) : texts('TPE1');
+  }
   return record(withPictures({
     title: first(texts('TIT2')),
-    artists: list(texts('TXXX', (frame) => frame.desc.toUpperCase() === 'ARTISTS')),
+    artists,
     album: first(texts('TALB')),
     year,
     genre: genres === ANY ? ANY : firstGenre(genres),
     track: pair('TRCK'),
     albumArtists: list(texts('TPE2')),
-    // The first value of the first COMM frame, whatever its description.
-    comment: comments === ANY ? ANY : first(texts('COMM', (frame) => frame === comments[0])),
+    // The first value of the first other COMM frame, whatever its description.
+    comment: firstComment === ANY ? ANY : first(texts('COMM', (frame) => frame === firstComment)),
     disc: pair('TPOS'),
   }, pictures));
 }

@@ -1,0 +1,156 @@
+#include "engine/edit/in_place_edit.h"
+
+#include <algorithm>
+
+namespace tagsmith::engine {
+namespace {
+
+Result<void> read_at(ByteStream& stream, uint64_t offset, std::span<uint8_t> dst) {
+  if (auto moved = stream.seek(offset); !moved) return moved;
+  size_t done = 0;
+  while (done < dst.size()) {
+    auto n = stream.read(dst.subspan(done));
+    if (!n) return unexpected(std::move(n).error());
+    if (*n == 0) return unexpected(Error::io(kUnexpectedEof));
+    done += *n;
+  }
+  return {};
+}
+
+Result<void> write_at(ByteStream& stream, uint64_t offset, std::span<const uint8_t> src) {
+  if (auto moved = stream.seek(offset); !moved) return moved;
+  return stream.write(src);
+}
+
+bool overlap(uint64_t a, uint64_t b, uint64_t length) noexcept {
+  return a < b + length && b < a + length;
+}
+
+}  // namespace
+
+InPlaceEdit::InPlaceEdit(ByteStream& stream, const EditPlan& plan, size_t move_chunk)
+    : stream_(stream), plan_(plan), old_size_(plan.source_size), new_size_(plan.result_size()) {
+  // The kept runs between the splices, where each lands, and where each
+  // splice's new bytes go.
+  std::vector<Move> runs;
+  uint64_t old_position = 0;
+  uint64_t new_position = 0;
+  targets_.reserve(plan.splices.size());
+  for (const Splice& splice : plan.splices) {
+    const uint64_t kept = splice.range.offset - old_position;
+    if (kept > 0) runs.push_back({old_position, new_position, kept});
+    new_position += kept;
+    targets_.push_back(new_position);
+    new_position += splice.bytes.size();
+    old_position = splice.range.end();
+  }
+  if (old_size_ > old_position)
+    runs.push_back({old_position, new_position, old_size_ - old_position});
+
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (run->to > run->from) moves_.push_back(*run);
+  }
+  for (const Move& run : runs) {
+    if (run.to < run.from) moves_.push_back(run);
+  }
+  uint64_t longest = 0;
+  for (const Move& m : moves_) longest = std::max(longest, m.length);
+  buffer_.resize(static_cast<size_t>(std::min<uint64_t>(longest, std::max<size_t>(move_chunk, 1))));
+}
+
+Result<void> InPlaceEdit::run() {
+  auto applied = apply();
+  if (!applied) (void)undo();  // the failed step's error is the one to report
+  return applied;
+}
+
+Result<void> InPlaceEdit::apply() {
+  if (auto saved = save_replaced(); !saved) return saved;
+  if (new_size_ > old_size_) {
+    reserved_ = true;
+    if (auto reserved = stream_.reserve(new_size_); !reserved) return reserved;
+  }
+  for (; moves_done_ < moves_.size(); ++moves_done_, moved_ = 0) {
+    if (auto moved = transfer(moves_[moves_done_], moved_, writing_); !moved) return moved;
+  }
+  if (auto written = write_splices(); !written) return written;
+  if (new_size_ < old_size_) return stream_.truncate(new_size_);
+  return {};
+}
+
+Result<void> InPlaceEdit::save_replaced() {
+  for (const Splice& splice : plan_.splices) {
+    const uint64_t end = std::min(splice.range.end(), new_size_);
+    if (splice.range.offset >= end) continue;
+    Saved saved{splice.range.offset, std::vector<uint8_t>(end - splice.range.offset)};
+    if (auto read = read_at(stream_, saved.offset, saved.bytes); !read) return read;
+    saved_.push_back(std::move(saved));
+  }
+  return {};
+}
+
+Result<void> InPlaceEdit::transfer(const Move& m, uint64_t& done, std::optional<Move>& writing) {
+  const bool forwards = m.to > m.from;
+  while (done < m.length) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), m.length - done));
+    // Towards the end the run is moved from its end, towards the start from
+    // its start, so a chunk never lands on bytes still to be read.
+    const uint64_t start = forwards ? m.length - done - n : done;
+    const std::span<uint8_t> chunk(buffer_.data(), n);
+    if (auto read = read_at(stream_, m.from + start, chunk); !read) return read;
+    writing = Move{m.from + start, m.to + start, n};
+    written_ = true;
+    if (auto wrote = write_at(stream_, m.to + start, chunk); !wrote) return wrote;
+    writing.reset();
+    done += n;
+  }
+  return {};
+}
+
+Result<void> InPlaceEdit::write_splices() {
+  for (size_t i = plan_.splices.size(); i-- > 0;) {
+    const std::vector<uint8_t>& bytes = plan_.splices[i].bytes;
+    if (bytes.empty()) continue;
+    written_ = true;
+    if (auto written = write_at(stream_, targets_[i], bytes); !written) return written;
+  }
+  return {};
+}
+
+Result<void> InPlaceEdit::restore_chunk(const Move& chunk) {
+  // Only a chunk that overlaps its target can have overwritten its own source;
+  // the buffer still holds it.
+  if (!overlap(chunk.from, chunk.to, chunk.length)) return {};
+  return write_at(stream_, chunk.from, std::span(buffer_.data(), chunk.length));
+}
+
+Result<void> InPlaceEdit::undo() {
+  if (written_) {
+    if (writing_) {
+      if (auto restored = restore_chunk(*writing_); !restored) return restored;
+    }
+    // Each move undone is a move back; none lands on bytes that a later one
+    // still has to move back, since the moves were made in the reverse order.
+    std::optional<Move> none;
+    if (moves_done_ < moves_.size() && moved_ > 0) {
+      const Move& m = moves_[moves_done_];
+      const uint64_t start = m.to > m.from ? m.length - moved_ : 0;
+      uint64_t done = 0;
+      if (auto back = transfer({m.to + start, m.from + start, moved_}, done, none); !back) {
+        return back;
+      }
+    }
+    for (size_t i = std::min(moves_done_, moves_.size()); i-- > 0;) {
+      const Move& m = moves_[i];
+      uint64_t done = 0;
+      if (auto back = transfer({m.to, m.from, m.length}, done, none); !back) return back;
+    }
+    for (const Saved& saved : saved_) {
+      if (auto restored = write_at(stream_, saved.offset, saved.bytes); !restored) return restored;
+    }
+  }
+  if (reserved_) return stream_.truncate(old_size_);
+  return {};
+}
+
+}  // namespace tagsmith::engine
