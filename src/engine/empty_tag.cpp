@@ -8,9 +8,7 @@ namespace tagsmith::engine {
 
 std::unique_ptr<NativeTag> make_empty_tag(TagFormat format) {
   switch (format) {
-    case TagFormat::Id3v2:
-      return std::make_unique<Id3v2Tag>(Id3v2Header{4, 0, 0, 0}, id3v2::SharedBytes{},
-                                        std::vector<id3v2::Frame>{}, true);
+    case TagFormat::Id3v2: return Id3v2Tag::empty();
     case TagFormat::Ape:
       return std::make_unique<ApeTag>(ApeVersion::V2, kApeHasHeaderFlag, true,
                                       std::vector<ApeItem>{});

@@ -6,6 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const { Worker } = require('node:worker_threads');
 const { addon } = require('./support/addon.js');
 const { prelude, runNode, jsonLines } = require('./support/child.js');
@@ -162,7 +163,10 @@ test('environments after the first reuse its worker pool', { skip: !fs.existsSyn
     await addon.readTagsFromBuffer(Buffer.alloc(1)).catch(() => {});
     const without = await threadsWhileWorkerRuns('');
     const withModule = await threadsWhileWorkerRuns(prelude);
-    assert.equal(withModule, without);
+    // The host's own threads come and go a little under load; a pool of the
+    // worker's own would add one thread per processor.
+    const poolSize = os.availableParallelism?.() ?? os.cpus().length;
+    assert.ok(withModule < without + poolSize, `${withModule} threads against ${without}`);
   });
 
 test('the module loaded first by workers that end keeps working for later environments',

@@ -7,8 +7,9 @@
 
 namespace tagsmith::engine {
 
-// Reads the file from the start of the stream: its tags, and enough of the
-// audio structure to know the file is sound.
+// Reads the file from the start of the stream: its tags, enough of the audio
+// structure to know the file is sound, and its layout (flac_layout.h), from
+// which a save rewrites the metadata.
 Result<ReadResult> read_flac_file(ByteStream& stream, const ReadOptions& options);
 
 }  // namespace tagsmith::engine

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "engine/id3v2/id3v2_header.h"
 #include "engine/id3v2/leading_tags.h"
 #include "engine/io/byte_reader.h"
 #include "engine/io/stream_read.h"
@@ -42,7 +43,8 @@ struct TagBlocks {
   std::vector<FlacPicture> pictures;
 };
 
-Result<void> parse_tag_block(uint8_t type, std::span<const uint8_t> body, TagBlocks& tags,
+// Gives whether the block became part of the tag.
+Result<bool> parse_tag_block(uint8_t type, std::span<const uint8_t> body, TagBlocks& tags,
                              const ReadOptions& options) {
   if (type == static_cast<uint8_t>(FlacBlockType::VorbisComment)) {
     ByteReader reader(body);
@@ -51,15 +53,15 @@ Result<void> parse_tag_block(uint8_t type, std::span<const uint8_t> body, TagBlo
     const auto rest = reader.rest();
     if (!rest.empty()) comments->set_trailing_bytes({rest.begin(), rest.end()});
     tags.comments = std::move(*comments);
-    return {};
+    return true;
   }
   auto picture = parse_flac_picture(body);
   if (picture) {
     tags.pictures.push_back(std::move(*picture));
-  } else if (options.parsing_mode == ParsingMode::Strict) {
-    return unexpected(std::move(picture).error());
+    return true;
   }
-  return {};
+  if (options.parsing_mode == ParsingMode::Strict) return unexpected(std::move(picture).error());
+  return false;
 }
 
 bool is_tag_block(uint8_t type, const TagBlocks& tags, const ReadOptions& options) {
@@ -92,6 +94,7 @@ class BlockChain {
   bool last_ = false;
   std::array<uint8_t, kBlockHeaderSize> next_{};
   bool next_is_read_ = false;
+  bool comment_seen_ = false;
   std::vector<uint8_t> body_;
   TagBlocks tags_;
 };
@@ -141,6 +144,11 @@ Result<void> BlockChain::read_block(FlacMetadata& metadata) {
     return unexpected(flac_error("A metadata block extends past the end of the data"));
   }
   metadata.blocks.push_back({header.type, header.last, offset, header.length});
+  FlacBlock& block = metadata.blocks.back();
+  if (header.type == static_cast<uint8_t>(FlacBlockType::VorbisComment) && !comment_seen_) {
+    block.role = FlacBlockRole::Comment;  // also when tags are not read
+    comment_seen_ = true;
+  }
   last_ = header.last;
   position_ = body_start + header.length;
   if (!is_tag_block(header.type, tags_, options_)) return {};
@@ -155,7 +163,23 @@ Result<void> BlockChain::read_block(FlacMetadata& metadata) {
     std::memcpy(next_.data(), body_.data() + header.length, kBlockHeaderSize);
     next_is_read_ = true;
   }
-  return parse_tag_block(header.type, std::span(body_).first(header.length), tags_, options_);
+  auto parsed =
+      parse_tag_block(header.type, std::span(body_).first(header.length), tags_, options_);
+  if (!parsed) return unexpected(std::move(parsed).error());
+  if (*parsed && header.type == static_cast<uint8_t>(FlacBlockType::Picture)) {
+    block.role = FlacBlockRole::Picture;
+  }
+  return {};
+}
+
+// Where the ID3v2 tag at `start` ends (the leading tags may be several).
+Result<uint64_t> first_id3v2_end(ByteStream& stream, uint64_t start) {
+  if (auto moved = stream.seek(start); !moved) return unexpected(std::move(moved).error());
+  std::array<uint8_t, Id3v2Header::kSize> bytes{};
+  if (auto read = read_exact(stream, bytes); !read) return unexpected(std::move(read).error());
+  const auto header = parse_id3v2_header(bytes);
+  if (!header) return unexpected(flac_error("The leading ID3v2 tag changed while it was read"));
+  return start + header->total_size();
 }
 
 }  // namespace
@@ -164,10 +188,18 @@ Result<FlacMetadata> read_flac_metadata(ByteStream& stream, const ReadOptions& o
   FlacMetadata metadata;
   auto total = stream.size();
   if (!total) return unexpected(std::move(total).error());
-  auto leading = read_leading_id3v2(stream, stream.position(), options);
+  const uint64_t start = stream.position();
+  auto leading = read_leading_id3v2(stream, start, options);
   if (!leading) return unexpected(std::move(leading).error());
   metadata.id3v2 = std::move(leading->tag);
+  metadata.id3v2_offset = start;
+  metadata.id3v2_end = start;
   metadata.marker_offset = leading->end;
+  if (leading->end > start) {
+    auto first = first_id3v2_end(stream, start);
+    if (!first) return unexpected(std::move(first).error());
+    metadata.id3v2_end = *first;
+  }
 
   BlockChain chain(stream, *total, options);
   if (auto head = chain.read_head(leading->end, metadata); !head) {
@@ -182,11 +214,14 @@ Result<FlacMetadata> read_flac_metadata(ByteStream& stream, const ReadOptions& o
 
   TagBlocks& tags = chain.tags();
   if (tags.comments || !tags.pictures.empty()) {
-    metadata.comments = std::make_unique<VorbisComments>(tags.comments ? std::move(*tags.comments)
-                                                                       : VorbisComments());
+    // Picture blocks without a comment block: a tag as read, with no vendor
+    // string of its own (the file has none to keep).
+    metadata.comments = std::make_unique<VorbisComments>(
+        tags.comments ? std::move(*tags.comments) : VorbisComments(std::string(), {}));
     for (FlacPicture& picture : tags.pictures) {
       metadata.comments->add_block_picture(std::move(picture));
     }
+    metadata.comments->set_picture_home(PictureHome::Blocks);
   }
   return metadata;
 }

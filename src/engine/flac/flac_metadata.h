@@ -25,14 +25,25 @@ enum class FlacBlockType : uint8_t {
   Forbidden = 127,  // never valid: it would look like a frame sync code
 };
 
+// What a block is to the tag.
+enum class FlacBlockRole : uint8_t {
+  Other,    // not part of the tag: copied as stored
+  Comment,  // the first VORBIS_COMMENT block: the tag's fields
+  Picture,  // a PICTURE block read into the tag (one that parsed)
+};
+
 // Where one metadata block sits. Blocks the reader does not interpret
 // (APPLICATION, SEEKTABLE, CUESHEET, PADDING, reserved types, further comment
-// blocks) are known by their place, so a writer can copy them from the source.
+// blocks, picture blocks that do not parse) are known by their place, so a
+// writer can copy them from the source.
 struct FlacBlock {
   uint8_t type = 0;
   bool last = false;
   uint64_t offset = 0;  // of the 4-byte block header
   uint32_t length = 0;  // of the block body
+  FlacBlockRole role = FlacBlockRole::Other;
+
+  uint64_t end() const noexcept { return offset + 4 + length; }
 };
 
 inline constexpr size_t kStreamInfoLength = 34;
@@ -41,6 +52,8 @@ inline constexpr size_t kMaxFlacBlocks = 65536;
 
 struct FlacMetadata {
   std::unique_ptr<NativeTag> id3v2;  // a leading ID3v2 tag, when there is one
+  uint64_t id3v2_offset = 0;         // where the leading ID3v2 tags start
+  uint64_t id3v2_end = 0;            // where the first of them ends
   uint64_t marker_offset = 0;        // where "fLaC" is
   std::array<uint8_t, kStreamInfoLength> stream_info{};
   std::vector<FlacBlock> blocks;  // every block in file order, STREAMINFO first

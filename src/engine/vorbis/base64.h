@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,5 +16,9 @@ namespace tagsmith::engine {
 // The characters are decoded by the fastest implementation this processor
 // runs (base64_decoders.h), all of which give the same result.
 std::optional<std::vector<uint8_t>> decode_base64(std::string_view text);
+
+// Encodes in the standard alphabet with "=" padding: the form every reader
+// accepts, and the one decode_base64 gives back unchanged.
+std::string encode_base64(std::span<const uint8_t> bytes);
 
 }  // namespace tagsmith::engine

@@ -35,4 +35,16 @@ Result<FlacPicture> parse_flac_picture(std::span<const uint8_t> bytes);
 // The same, reusing the buffer for the picture data rather than copying it.
 Result<FlacPicture> parse_flac_picture(std::vector<uint8_t>&& bytes);
 
+// --- Writing ---
+
+// The length of the structure render_flac_picture gives.
+uint64_t flac_picture_size(const FlacPicture& picture) noexcept;
+// The picture structure, which parse_flac_picture reads back as it was.
+// Fails (too much data) when a length passes its 32-bit field.
+Result<std::vector<uint8_t>> render_flac_picture(const FlacPicture& picture);
+// A generic picture as the structure stores it: an absent MIME type or
+// description is empty text; width, height, colour depth and palette size
+// come from the image bytes when image_dimensions reads them, zero otherwise.
+FlacPicture flac_picture_from(Picture picture);
+
 }  // namespace tagsmith::engine

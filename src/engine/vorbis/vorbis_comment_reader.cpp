@@ -19,19 +19,43 @@ std::optional<std::string_view> length_prefixed(ByteReader& reader) {
   return reader.chars(length);
 }
 
+// Whether encode_base64 gives this text back from what it decodes to:
+// padding complete, and the bits a last partial group leaves unused zero.
+bool is_canonical_base64(std::string_view text) {
+  if (text.size() % 4 != 0) return false;
+  size_t padding = 0;
+  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
+    ++padding;
+  }
+  if (padding == 0) return true;
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const size_t last_digit = kAlphabet.find(text[text.size() - 1 - padding]);
+  const size_t unused_bits_mask = padding == 2 ? 0x0F : 0x03;
+  return last_digit != std::string_view::npos && (last_digit & unused_bits_mask) == 0;
+}
+
+struct DecodedPicture {
+  FlacPicture picture;
+  bool canonical = true;  // the stored text is what a writer would encode again
+};
+
 // The picture a METADATA_BLOCK_PICTURE or COVERART value holds, if it decodes.
-std::optional<FlacPicture> decode_picture_field(std::string_view name, std::string_view value) {
+std::optional<DecodedPicture> decode_picture_field(std::string_view name, std::string_view value) {
   auto bytes = decode_base64(value);
   if (!bytes) return std::nullopt;
+  const bool canonical_text = is_canonical_base64(value);
   if (ascii_iequals(name, kCoverArt)) {
     FlacPicture picture;
     picture.type_code = kFrontCover;
     picture.data = std::move(*bytes);
-    return picture;
+    return DecodedPicture{std::move(picture), canonical_text};
   }
+  const size_t decoded_size = bytes->size();
   auto picture = parse_flac_picture(std::move(*bytes));
   if (!picture) return std::nullopt;
-  return std::move(*picture);
+  const bool whole = flac_picture_size(*picture) == decoded_size;
+  return DecodedPicture{std::move(*picture), canonical_text && whole};
 }
 
 // Legacy covers name their MIME type in COVERARTMIME fields: the first such
@@ -70,6 +94,7 @@ Result<VorbisComments> parse_vorbis_comments(ByteReader& reader, const ReadOptio
       if (strict) {
         return unexpected(Error::bad_data(std::nullopt, "Vorbis comment field without a name"));
       }
+      fields.push_back({{}, std::string(*text), std::nullopt, true});
       continue;
     }
     const std::string_view name = text->substr(0, equals);
@@ -77,12 +102,17 @@ Result<VorbisComments> parse_vorbis_comments(ByteReader& reader, const ReadOptio
     CommentField field{std::string(name), {}, std::nullopt};
     const bool is_block = ascii_iequals(name, kMetadataBlockPicture);
     const bool is_cover = ascii_iequals(name, kCoverArt);
+    bool keep_text = true;
     if (options.read_pictures && (is_block || is_cover)) {
-      field.picture = decode_picture_field(name, value);
-      if (!field.picture && strict) return unexpected(Error::not_a_picture());
+      auto decoded = decode_picture_field(name, value);
+      if (!decoded && strict) return unexpected(Error::not_a_picture());
+      if (decoded) {
+        field.picture = std::move(decoded->picture);
+        keep_text = !decoded->canonical;
+      }
       has_legacy_cover = has_legacy_cover || is_cover;
     }
-    if (!field.picture) field.value = std::string(value);
+    if (keep_text) field.value = std::string(value);
     fields.push_back(std::move(field));
   }
   if (has_legacy_cover) pair_legacy_cover_mime_types(fields);

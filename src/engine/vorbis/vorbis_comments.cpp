@@ -58,7 +58,7 @@ GenericTag build_generic(Fields& fields, Pictures& block_pictures, PictureOf pic
       tag.pictures.push_back(picture_of(*field.picture));
       continue;
     }
-    if (is_picture_field_name(field.name)) continue;
+    if (field.unnamed || is_picture_field_name(field.name)) continue;
     if (const auto key = keys.key_for(field.name)) {
       if (const auto total_key = total_key_of(*key)) {
         const bool has_total = *total_key == ItemKey::TrackTotal ? has_track_total : has_disc_total;

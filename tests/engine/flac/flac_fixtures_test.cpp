@@ -3,6 +3,7 @@
 
 #include "engine/flac/flac_file.h"
 #include "engine/io/memory_stream.h"
+#include "engine/vorbis/vorbis_comments.h"
 #include "support/fixtures.h"
 #include "vorbis/tag_summary.h"
 
@@ -67,6 +68,25 @@ TEST(FlacFixtures, ALeadingId3v2TagComesFirstAndTheCommentsAfterIt) {
             ItemValue(TextValue{"ID3 title"}));
   EXPECT_EQ(summary_of(result->tags[1]->to_generic()),
             std::vector<std::string>{"TrackTitle=FLAC title"});
+}
+
+TEST(FlacFixtures, NewPicturesGetTheDimensionsMetaflacReadFromTheSameImages) {
+  const auto bytes = testing::fixture_bytes("flac/pictures-back-artist-front-front.flac");
+  SpanStream stream(bytes);
+  auto result = read_flac_file(stream, {});
+  ASSERT_TRUE(result);
+  const auto* comments = dynamic_cast<const VorbisComments*>(result->tags[0].get());
+  ASSERT_NE(comments, nullptr);
+  ASSERT_EQ(comments->block_pictures().size(), 4u);
+  for (const FlacPicture& stored : comments->block_pictures()) {
+    Picture picture;
+    picture.data = stored.data;
+    const FlacPicture made = flac_picture_from(picture);
+    EXPECT_EQ(made.width, stored.width);
+    EXPECT_EQ(made.height, stored.height);
+    EXPECT_EQ(made.colour_depth, stored.colour_depth);
+    EXPECT_EQ(made.indexed_colours, stored.indexed_colours);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// A ByteStream wrapper for tests: counts the bytes read through it, and can
-// make the Nth read fail, to prove what a parser touches and how it fails.
+// A ByteStream wrapper for tests: counts the bytes read and written through
+// it (and where the writes went), and can make the Nth read fail, to prove
+// what a parser or a writer touches and how it fails.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -18,6 +20,9 @@ class CountingStream final : public ByteStream {
 
   uint64_t bytes_read() const noexcept { return bytes_read_; }
   uint64_t reads() const noexcept { return reads_; }
+  uint64_t bytes_written() const noexcept { return bytes_written_; }
+  // One past the last byte written; 0 before any write.
+  uint64_t written_end() const noexcept { return written_end_; }
 
   Result<size_t> read(std::span<uint8_t> dst) override {
     ++reads_;
@@ -29,12 +34,24 @@ class CountingStream final : public ByteStream {
   Result<void> seek(uint64_t position) override { return inner_.seek(position); }
   uint64_t position() const noexcept override { return inner_.position(); }
   Result<uint64_t> size() override { return inner_.size(); }
+  Result<void> write(std::span<const uint8_t> src) override {
+    const uint64_t at = inner_.position();
+    auto written = inner_.write(src);
+    if (written) {
+      bytes_written_ += src.size();
+      if (!src.empty()) written_end_ = std::max(written_end_, at + src.size());
+    }
+    return written;
+  }
+  Result<void> truncate(uint64_t length) override { return inner_.truncate(length); }
 
  private:
   ByteStream& inner_;
   uint64_t bytes_read_ = 0;
   uint64_t reads_ = 0;
   uint64_t fail_at_ = 0;
+  uint64_t bytes_written_ = 0;
+  uint64_t written_end_ = 0;
 };
 
 }  // namespace tagsmith::engine::testing

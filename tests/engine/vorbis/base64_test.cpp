@@ -61,5 +61,28 @@ TEST(Base64, EveryByteValueSurvivesAtEveryGroupPhase) {
   }
 }
 
+TEST(Base64, EncodesWithPaddingAndDecodesBackAtEveryLength) {
+  const std::pair<std::string_view, std::string_view> vectors[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+  };
+  for (const auto& [plain, encoded] : vectors) {
+    EXPECT_EQ(encode_base64(bytes_of(plain)), encoded) << plain;
+  }
+  Bytes all(256);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i * 7 + 3);
+  for (size_t length = 0; length <= all.size(); ++length) {
+    const Bytes input(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::string text = encode_base64(input);
+    EXPECT_EQ(text, testing::encode_base64(input)) << length;
+    EXPECT_EQ(decode_base64(text), input) << length;
+  }
+}
+
 }  // namespace
 }  // namespace tagsmith::engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,7 +53,10 @@ inline std::string encode_base64(std::span<const uint8_t> bytes) {
 // A comment structure: vendor string, field count and fields, each field
 // given as its whole stored text ("NAME=value", or anything else).
 inline Bytes comment_bytes(std::string_view vendor, std::initializer_list<std::string> fields) {
+  size_t size = 8 + vendor.size();
+  for (const std::string& field : fields) size += 4 + field.size();
   Bytes out;
+  out.reserve(size);
   put_u32le(out, static_cast<uint32_t>(vendor.size()));
   append(out, vendor);
   put_u32le(out, static_cast<uint32_t>(fields.size()));
@@ -61,6 +65,43 @@ inline Bytes comment_bytes(std::string_view vendor, std::initializer_list<std::s
     append(out, field);
   }
   return out;
+}
+
+// A comment structure taken apart again: the vendor and each field's whole
+// stored text, or nothing when the lengths do not add up to the bytes.
+struct CommentStructure {
+  std::string vendor;
+  std::vector<std::string> fields;
+};
+
+inline std::optional<CommentStructure> split_comment_bytes(std::span<const uint8_t> bytes) {
+  size_t at = 0;
+  const auto u32 = [&]() -> std::optional<uint32_t> {
+    if (bytes.size() - at < 4) return std::nullopt;
+    const uint32_t value = uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 |
+                           uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 3]} << 24;
+    at += 4;
+    return value;
+  };
+  const auto text = [&]() -> std::optional<std::string> {
+    const auto length = u32();
+    if (!length || bytes.size() - at < *length) return std::nullopt;
+    std::string out(bytes.begin() + at, bytes.begin() + at + *length);
+    at += *length;
+    return out;
+  };
+  CommentStructure structure;
+  auto vendor = text();
+  const auto count = u32();
+  if (!vendor || !count) return std::nullopt;
+  structure.vendor = std::move(*vendor);
+  for (uint32_t i = 0; i < *count; ++i) {
+    auto field = text();
+    if (!field) return std::nullopt;
+    structure.fields.push_back(std::move(*field));
+  }
+  if (at != bytes.size()) return std::nullopt;
+  return structure;
 }
 
 struct PictureParts {

@@ -136,7 +136,9 @@ TEST(VorbisComments, TheModelKeepsVendorNamesAndValuesAsStored) {
   auto comments = parse(bytes);
   ASSERT_TRUE(comments);
   EXPECT_EQ(comments->vendor(), "Xiph vendor \xFF");
+  // The field without "=" stays in the model, as its whole text, to be written back.
   const std::vector<CommentField> expected{{"tItLe", "x\xFF", std::nullopt},
+                                           {"", "NOEQUALS", std::nullopt, true},
                                            {"Mood", "calm", std::nullopt}};
   EXPECT_EQ(comments->fields(), expected);
   EXPECT_EQ(comments->format(), TagFormat::VorbisComments);

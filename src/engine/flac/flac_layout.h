@@ -1,0 +1,70 @@
+// Where the parts of a FLAC file sit, as its reader found them, and how a
+// save rewrites them.
+//
+// A save rewrites only the metadata blocks (and removes an empty leading
+// ID3v2 tag); the audio frames are never touched. The new blocks are:
+// STREAMINFO, first and as stored; then the other blocks in their old order,
+// each copied as stored, except that the tag's VORBIS_COMMENT block is
+// rendered from the tag (vendor string kept) and, when the tag's pictures
+// were edited, the PICTURE blocks that were read into the tag are dropped and
+// the tag's pictures follow its comment block as new PICTURE blocks. Picture
+// blocks that did not parse, further comment blocks, SEEKTABLE, CUESHEET,
+// APPLICATION and reserved blocks stay as stored; PADDING blocks are dropped
+// and one PADDING block ends the metadata:
+// - when the new blocks fit the old metadata (padding included) with room
+//   for a padding header, that padding fills the rest, so the audio stays
+//   where it is and only the metadata is written;
+// - otherwise the padding is WriteOptions::preferred_padding (1024) bytes and
+//   the audio moves.
+// A file without a comment block gets one right after STREAMINFO when the
+// tag has fields. An emptied tag (a clear) is written as a VORBIS_COMMENT
+// block holding only the file's vendor string when the file had a comment
+// block, and as none when it had none: a FLAC file as its encoder made it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/container_layout.h"
+#include "engine/flac/flac_metadata.h"
+#include "engine/io/byte_range.h"
+
+namespace tagsmith::engine {
+
+// A block body's length field has 24 bits.
+inline constexpr uint32_t kMaxFlacBlockLength = (uint32_t{1} << 24) - 1;
+
+class FlacLayout final : public ContainerLayout {
+ public:
+  FlacLayout(ByteRange leading_id3v2, uint64_t marker_offset, std::vector<FlacBlock> blocks,
+             uint64_t audio_offset)
+      : leading_id3v2_(leading_id3v2),
+        marker_offset_(marker_offset),
+        blocks_(std::move(blocks)),
+        audio_offset_(audio_offset) {}
+
+  // The first leading ID3v2 tag (empty without one): removed by a save when
+  // the tag is empty. Tags repeated behind it are left alone.
+  ByteRange leading_id3v2() const noexcept { return leading_id3v2_; }
+  uint64_t marker_offset() const noexcept { return marker_offset_; }
+  // Every block in file order, STREAMINFO first.
+  const std::vector<FlacBlock>& blocks() const noexcept { return blocks_; }
+  // The first byte after the last block: where the audio frames start.
+  uint64_t audio_offset() const noexcept { return audio_offset_; }
+
+  // The plan described above. Fails before anything is written, with too
+  // much data, when a comment or picture block would pass 16 MiB - 1 bytes
+  // or the blocks would be more than the reader accepts; with "Attempted to
+  // write a tag to a format that does not support it" for an ID3v2 tag that
+  // is not empty; and when the source is not the data the layout was read
+  // from.
+  Result<EditPlan> plan_save(const SaveRequest& request) const override;
+
+ private:
+  ByteRange leading_id3v2_;
+  uint64_t marker_offset_;
+  std::vector<FlacBlock> blocks_;
+  uint64_t audio_offset_;
+};
+
+}  // namespace tagsmith::engine

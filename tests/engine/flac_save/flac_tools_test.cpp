@@ -1,0 +1,270 @@
+// Every saved FLAC fixture checked by independent tools: ffmpeg decodes the
+// same audio, flac verifies the stream, and metaflac and mutagen read the
+// comments and pictures the save wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/vorbis/vorbis_comments.h"
+#include "flac_save/flac_edits.h"
+#include "flac_save/tool_runs.h"
+#include "vorbis/comment_builder.h"
+
+namespace tagsmith::engine {
+namespace {
+
+using namespace testing;
+using Bytes = std::vector<uint8_t>;
+
+// What a reader says a file holds: its comments as NAME=value lines, in
+// order, and its picture blocks in one line each.
+struct ToolView {
+  std::vector<std::string> comments;
+  std::vector<std::string> pictures;  // "type|MIME|description|width|height|depth|colours|size"
+  bool operator==(const ToolView&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ToolView& view) {
+  for (const auto& line : view.comments) out << "\n  comment " << line;
+  for (const auto& line : view.pictures) out << "\n  picture " << line;
+  return out;
+}
+
+// The view our own reader gives of the saved bytes, in the same terms.
+ToolView our_view(const Bytes& bytes) {
+  ToolView view;
+  auto result = read_all(bytes);
+  EXPECT_TRUE(result);
+  if (!result) return view;
+  const auto* tag = dynamic_cast<const VorbisComments*>(result->find(TagFormat::VorbisComments));
+  if (!tag) return view;
+  auto structure = tag->render_structure(PictureHome::Blocks, {});
+  EXPECT_TRUE(structure);
+  if (auto fields = split_comment_bytes(*structure)) view.comments = fields->fields;
+  for (const FlacPicture& p : tag->block_pictures()) {
+    view.pictures.push_back(std::to_string(p.type_code) + "|" + p.mime + "|" + p.description + "|" +
+                            std::to_string(p.width) + "|" + std::to_string(p.height) + "|" +
+                            std::to_string(p.colour_depth) + "|" +
+                            std::to_string(p.indexed_colours) + "|" +
+                            std::to_string(p.data.size()));
+  }
+  return view;
+}
+
+std::string after_prefix(const std::string& line, const std::string& prefix) {
+  const size_t at = line.find(prefix);
+  return at == std::string::npos ? std::string() : line.substr(at + prefix.size());
+}
+
+ToolView metaflac_view(const std::string& path) {
+  ToolView view;
+  const CommandResult tags =
+      run_command("metaflac --no-utf8-convert --export-tags-to=- " + quoted(path) + " 2>&1");
+  EXPECT_EQ(tags.status, 0) << tags.output;
+  view.comments = lines_of(tags.output);
+  const CommandResult list = run_command("metaflac --no-utf8-convert --list --block-type=PICTURE " +
+                                         quoted(path) + " 2>&1");
+  EXPECT_EQ(list.status, 0) << list.output;
+  std::map<std::string, std::string> fields;
+  const auto flush = [&] {
+    if (fields.empty()) return;
+    const std::string colours = fields["colors"];  // "0 (unindexed)"
+    view.pictures.push_back(fields["type"] + "|" + fields["MIME type"] + "|" +
+                            fields["description"] + "|" + fields["width"] + "|" + fields["height"] +
+                            "|" + fields["depth"] + "|" + colours.substr(0, colours.find(' ')) +
+                            "|" + fields["data length"]);
+    fields.clear();
+  };
+  for (const std::string& line : lines_of(list.output)) {
+    if (line.rfind("METADATA block", 0) == 0) {
+      flush();
+      continue;
+    }
+    for (const std::string key :
+         {"MIME type", "description", "width", "height", "depth", "colors", "data length"}) {
+      if (line.rfind("  " + key + ": ", 0) == 0) fields[key] = after_prefix(line, key + ": ");
+    }
+    // "  type: 3 (Cover (front))" is the picture type; "  type: 6 (PICTURE)" the block type.
+    if (line.rfind("  type: ", 0) == 0 && line.find("(PICTURE)") == std::string::npos) {
+      const std::string value = after_prefix(line, "type: ");
+      fields["type"] = value.substr(0, value.find(' '));
+    }
+  }
+  flush();
+  return view;
+}
+
+// One mutagen run over every file: "file", then "comment NAME=value" and
+// "picture ..." lines.
+constexpr const char* kMutagenScript = R"(
+import sys
+from mutagen.flac import FLAC
+for path in sys.argv[1:]:
+    audio = FLAC(path)
+    print("file")
+    for key, value in (audio.tags or []):
+        print("comment %s=%s" % (key, value))
+    for p in audio.pictures:
+        print("picture %d|%s|%s|%d|%d|%d|%d|%d" % (p.type, p.mime, p.desc, p.width, p.height,
+                                                p.depth, p.colors, len(p.data)))
+)";
+
+std::vector<ToolView> mutagen_views(const std::vector<std::string>& paths,
+                                    const TemporaryDirectory& dir) {
+  const std::string script = dir.write(
+      "read_flac.py", Bytes(kMutagenScript, kMutagenScript + std::strlen(kMutagenScript)));
+  std::string command = "PYTHONIOENCODING=utf-8 /usr/bin/python3 " + quoted(script);
+  for (const std::string& path : paths) {
+    command += ' ';
+    command += quoted(path);
+  }
+  const CommandResult run = run_command(command);
+  EXPECT_EQ(run.status, 0);
+  std::vector<ToolView> views;
+  for (const std::string& line : lines_of(run.output)) {
+    if (line == "file") {
+      views.emplace_back();
+    } else if (!views.empty() && line.rfind("comment ", 0) == 0) {
+      views.back().comments.push_back(line.substr(8));
+    } else if (!views.empty() && line.rfind("picture ", 0) == 0) {
+      views.back().pictures.push_back(line.substr(8));
+    }
+  }
+  EXPECT_EQ(views.size(), paths.size());
+  views.resize(paths.size());
+  return views;
+}
+
+// The MD5 of the audio ffmpeg decodes from each file, in one ffmpeg run
+// (each output maps the audio of one input).
+std::vector<std::string> decoded_md5s(const std::vector<std::string>& paths,
+                                      const TemporaryDirectory& dir) {
+  std::string inputs;
+  std::string outputs;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    inputs += " -i ";
+    inputs += quoted(paths[i]);
+    outputs += " -map " + std::to_string(i) + ":a -f md5 ";
+    outputs += quoted((dir.path() / ("md5-" + std::to_string(i))).string());
+  }
+  const CommandResult run =
+      run_command("ffmpeg -nostdin -v error -y -threads 1" + inputs + outputs + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> sums;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const Bytes text = read_file_bytes((dir.path() / ("md5-" + std::to_string(i))).string());
+    sums.emplace_back(text.begin(), text.end());
+    EXPECT_EQ(sums.back().rfind("MD5=", 0), 0u) << paths[i] << ": " << sums.back();
+  }
+  return sums;
+}
+
+std::string file_name(std::string text) {
+  for (char& c : text) {
+    if (c == '/' || c == ' ') c = '_';
+  }
+  return text;
+}
+
+TEST(FlacTools, SavedFilesDecodeTheSameAudioAndReadAsWrittenInMetaflacAndMutagen) {
+  const std::string missing = missing_tools({"ffmpeg", "flac", "metaflac", "/usr/bin/python3"});
+  const bool mutagen_missing =
+      missing.empty() && run_command("/usr/bin/python3 -c 'import mutagen.flac' 2>&1").status != 0;
+  if (!missing.empty() || mutagen_missing) {
+    const std::string reason = "not installed: " + (missing.empty() ? "python3-mutagen" : missing);
+    if (under_ci()) FAIL() << reason;
+    GTEST_SKIP() << reason;
+  }
+  const TemporaryDirectory dir;
+  ASSERT_FALSE(dir.path().empty());
+
+  struct Saved {
+    std::string label;
+    std::string path;
+    size_t original = 0;  // the index of the fixture's path in `paths`
+    size_t index = 0;     // the index of its own
+    ToolView ours;
+  };
+  std::vector<Saved> saved;
+  std::vector<std::string> paths;
+  for (const std::string& fixture : flac_fixtures()) {
+    const Bytes bytes = fixture_bytes(fixture);
+    const size_t original = paths.size();
+    paths.push_back(fixture_path(fixture));
+    for (const FlacEdit& edit : flac_edits()) {
+      const Bytes out = saved_with(bytes, edit);
+      ASSERT_FALSE(out.empty()) << fixture << ", " << edit.name;
+      const std::string label = fixture + ", " + edit.name;
+      const std::string path = dir.write(file_name(label) + ".flac", out);
+      saved.push_back({label, path, original, paths.size(), our_view(out)});
+      paths.push_back(path);
+    }
+  }
+
+  const std::vector<std::string> md5 = decoded_md5s(paths, dir);
+  std::vector<std::string> saved_paths;
+  for (const Saved& file : saved) saved_paths.push_back(file.path);
+  const std::vector<ToolView> mutagen = mutagen_views(saved_paths, dir);
+  for (size_t i = 0; i < saved.size(); ++i) {
+    const Saved& file = saved[i];
+    SCOPED_TRACE(file.label);
+    EXPECT_EQ(md5[file.index], md5[file.original]);
+    const CommandResult verified = run_command("flac -t -s -w " + quoted(file.path) + " 2>&1");
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_EQ(metaflac_view(file.path), file.ours);
+    EXPECT_EQ(mutagen[i], file.ours);
+  }
+}
+
+// What the independent reader sees of the record edit, named field by field
+// rather than compared with our own reading.
+TEST(FlacTools, MutagenSeesTheRecordsFieldsAndPicturesOnce) {
+  if (run_command("/usr/bin/python3 -c 'import mutagen.flac' 2>&1").status != 0) {
+    if (under_ci()) FAIL() << "python3-mutagen is not installed";
+    GTEST_SKIP() << "python3-mutagen is not installed";
+  }
+  const TemporaryDirectory dir;
+  const FlacEdit& record = flac_edits()[2];
+  ASSERT_EQ(record.name, "record");
+  std::vector<std::string> paths;
+  for (const std::string& fixture : flac_fixtures()) {
+    paths.push_back(dir.write(file_name(fixture), saved_with(fixture_bytes(fixture), record)));
+  }
+  const std::vector<ToolView> views = mutagen_views(paths, dir);
+  const std::vector<std::string> written{
+      "TITLE=Record title", "ARTIST=A",         "ARTISTS=A, B",           "ALBUM=Record album",
+      "YEAR=2024",          "DATE=2024",        "GENRE=Record genre",     "TRACKNUMBER=5",
+      "DISCTOTAL=3",        "ALBUMARTIST=X, Y", "COMMENT=Record comment",
+  };
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(flac_fixtures()[i]);
+    const ToolView& view = views[i];
+    for (const std::string& field : written) {
+      const std::string name = field.substr(0, field.find('=') + 1);
+      std::vector<std::string> same_name;
+      for (const std::string& comment : view.comments) {
+        if (comment.size() >= name.size() && std::equal(name.begin(), name.end(), comment.begin(),
+                                                        [](unsigned char a, unsigned char b) {
+                                                          return std::toupper(a) == std::toupper(b);
+                                                        })) {
+          same_name.push_back(comment);
+        }
+      }
+      EXPECT_EQ(same_name, std::vector<std::string>{field});
+    }
+    for (const std::string& comment : view.comments) {
+      EXPECT_NE(comment.rfind("METADATA_BLOCK_PICTURE=", 0), 0u) << comment;
+      EXPECT_NE(comment.rfind("COVERART", 0), 0u) << comment;
+    }
+    EXPECT_EQ(view.pictures,
+              (std::vector<std::string>{"3|image/png||8|8|24|0|96", "4|image/jpeg||8|8|24|0|207"}));
+  }
+}
+
+}  // namespace
+}  // namespace tagsmith::engine
