@@ -292,6 +292,10 @@ struct ApeContainer {
   const char* folder;        // of the fixtures
   const char* mutagen_name;  // for mutagen_ape_check.py
   Result<ReadResult> (*read)(ByteStream&, const ReadOptions&);
+  // ffmpeg finds an APE tag only when it ends the file: its Musepack SV8
+  // demuxer takes one before an ID3v1 tag for audio packets (so does it with
+  // such files from other taggers). The decoder checks those files instead.
+  bool ffmpeg_skips_ape_before_id3v1 = true;
 };
 
 inline Result<ReadResult> read_bytes(const ApeContainer& container, const Bytes& data) {
@@ -299,16 +303,35 @@ inline Result<ReadResult> read_bytes(const ApeContainer& container, const Bytes&
   return container.read(stream, ReadOptions{});
 }
 
-// Every fixture of the container's folder.
-inline std::vector<std::string> fixtures_of(const ApeContainer& container) {
-  std::vector<std::string> fixtures;
+// A file to save: a fixture, or one built from a fixture.
+struct SaveInput {
+  std::string name;
+  Bytes bytes;
+};
+
+// Every fixture of the container's folder and, for each one that ends with
+// an APE tag, the same file with an ID3v1 tag in place of that APE tag: a
+// save must then put the new APE tag before the ID3v1 tag.
+inline std::vector<SaveInput> save_inputs(const ApeContainer& container) {
+  std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(fixture_path(container.folder))) {
     if (entry.is_regular_file()) {
-      fixtures.push_back(std::string(container.folder) + "/" + entry.path().filename().string());
+      names.push_back(std::string(container.folder) + "/" + entry.path().filename().string());
     }
   }
-  std::sort(fixtures.begin(), fixtures.end());
-  return fixtures;
+  std::sort(names.begin(), names.end());
+  std::vector<SaveInput> inputs;
+  for (const std::string& name : names) {
+    inputs.push_back({name, fixture_bytes(name)});
+    const Bytes& data = inputs.back().bytes;
+    MemoryStream stream(data);
+    auto ape = read_ape_tag_ending_at(stream, data.size(), ReadOptions{});
+    if (!ape || !*ape) continue;
+    Bytes built(data.begin(), data.begin() + static_cast<std::ptrdiff_t>((*ape)->start));
+    append(built, id3v1_tag("Built"));
+    inputs.push_back({name + " with ID3v1 instead of APE", std::move(built)});
+  }
+  return inputs;
 }
 
 // Whether the result holds a tag that the file type cannot carry and that a
@@ -320,9 +343,9 @@ inline bool holds_refused_tag(const ReadResult& result) {
   });
 }
 
-// A fixture read, edited and saved.
+// A file read, edited and saved.
 struct SavedFixture {
-  std::string fixture;
+  std::string fixture;  // the input's name
   const ApeEdit* edit = nullptr;
   Bytes before;
   ReadResult edited;
@@ -331,14 +354,14 @@ struct SavedFixture {
 
 inline std::vector<SavedFixture> saved_fixtures(const ApeContainer& container) {
   std::vector<SavedFixture> saved;
-  for (const std::string& fixture : fixtures_of(container)) {
+  for (const SaveInput& input : save_inputs(container)) {
     for (const ApeEdit& edit : ape_edits()) {
       SavedFixture one;
-      one.fixture = fixture;
+      one.fixture = input.name;
       one.edit = &edit;
-      one.before = fixture_bytes(fixture);
+      one.before = input.bytes;
       auto result = read_bytes(container, one.before);
-      EXPECT_TRUE(result) << fixture << ": " << result.error().text();
+      EXPECT_TRUE(result) << input.name << ": " << result.error().text();
       if (!result) continue;
       one.edited = std::move(*result);
       edit.apply(one.edited);
@@ -397,6 +420,16 @@ inline void expect_saves_read_back(const ApeContainer& container) {
   }
 }
 
+inline bool ends_with_id3v1(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const auto size = static_cast<std::streamoff>(in.tellg());
+  if (size < 128) return false;
+  in.seekg(size - 128);
+  char tag[3] = {};
+  in.read(tag, 3);
+  return std::string_view(tag, 3) == "TAG";
+}
+
 // mutagen reads the fields written and the same stream; ffmpeg decodes the
 // same audio from every file whose original it decodes. (The minimal Monkey's
 // Audio streams of the fixtures decode to nothing: for them the bytes around
@@ -404,18 +437,20 @@ inline void expect_saves_read_back(const ApeContainer& container) {
 inline void expect_tools_read_saves(const ApeContainer& container) {
   ScratchDir dir;
   std::vector<MutagenCase> cases;
-  std::vector<std::string> befores;  // one for each fixture
+  std::vector<std::string> befores;  // one for each input
   std::vector<size_t> before_of;     // of each case
+  std::string last_input;
+  const std::string extension = std::string(".") + container.folder;
   for (const SavedFixture& saved : saved_fixtures(container)) {
     if (!saved.after) continue;
-    const std::string name = std::filesystem::path(saved.fixture).filename().string();
-    if (befores.empty() || befores.back().find("/before-" + name) == std::string::npos) {
-      befores.push_back(dir.write("before-" + name, saved.before));
+    if (saved.fixture != last_input) {
+      last_input = saved.fixture;
+      befores.push_back(
+          dir.write("before-" + std::to_string(befores.size()) + extension, saved.before));
     }
     before_of.push_back(befores.size() - 1);
-    const std::string label = saved.fixture + ", " + saved.edit->name;
-    cases.push_back({label, befores.back(),
-                     dir.write("after-" + std::to_string(cases.size()) + "-" + name, *saved.after),
+    cases.push_back({saved.fixture + ", " + saved.edit->name, befores.back(),
+                     dir.write("after-" + std::to_string(cases.size()) + extension, *saved.after),
                      saved.edit->mutagen_changes});
   }
   EXPECT_EQ(mutagen_differences(container.mutagen_name, cases, dir), "");
@@ -426,6 +461,7 @@ inline void expect_tools_read_saves(const ApeContainer& container) {
   std::vector<size_t> decoded_cases;
   for (size_t i = 0; i < cases.size(); ++i) {
     if (!before_md5s[before_of[i]]) continue;
+    if (!container.ffmpeg_skips_ape_before_id3v1 && ends_with_id3v1(cases[i].after)) continue;
     afters.push_back(cases[i].after);
     decoded_cases.push_back(i);
   }
