@@ -41,26 +41,25 @@ void set_text(ApeItem& item, std::string_view text) {
   item.value.assign(text.begin(), text.end());
 }
 
-// The NUL-separated values of a text item, as the generic view reads them:
-// one trailing NUL ends the last value rather than starting an empty one.
-std::vector<std::string> values_of(std::string_view text) {
+// Calls `each` with every NUL-separated value of a text item, as the
+// generic view reads them: one trailing NUL ends the last value rather than
+// starting an empty one. (The values are walked, never all held at once: a
+// value of NULs alone would otherwise cost a string per byte.)
+template <class Each>
+void for_each_value(std::string_view text, Each&& each) {
   if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-  std::vector<std::string> values;
-  for (size_t nul; (nul = text.find('\0')) != std::string_view::npos;) {
-    values.emplace_back(text.substr(0, nul));
+  for (;;) {
+    const size_t nul = text.find('\0');
+    each(text.substr(0, nul));
+    if (nul == std::string_view::npos) return;
     text.remove_prefix(nul + 1);
   }
-  values.emplace_back(text);
-  return values;
 }
 
-std::string joined_values(const std::vector<std::string>& values) {
-  std::string text;
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) text += '\0';
-    text += values[i];
-  }
-  return text;
+void add_value(std::string& text, bool& first, std::string_view value) {
+  if (!first) text += '\0';
+  text += value;
+  first = false;
 }
 
 // A "number/total" value as its two parts, each present only when it holds
@@ -83,32 +82,43 @@ std::optional<std::string>& part(PositionParts& parts, bool total) {
 }
 
 // The values of a "Track" or "Disc" item without one of their parts; a value
-// left with neither part goes.
-std::vector<std::string> without_part(const std::vector<std::string>& values, bool total) {
-  std::vector<std::string> kept;
-  for (const std::string& value : values) {
+// left with neither part goes, and nullopt is left when all of them go.
+std::optional<std::string> without_part(std::string_view text, bool total) {
+  std::string kept;
+  bool first = true;
+  for_each_value(text, [&](std::string_view value) {
     PositionParts parts = parts_of(value);
     part(parts, total).reset();
-    if (auto joined = join_position_text(parts.number, parts.total)) kept.push_back(*joined);
-  }
+    if (auto joined = join_position_text(parts.number, parts.total)) {
+      add_value(kept, first, *joined);
+    }
+  });
+  if (first) return std::nullopt;
   return kept;
 }
 
-// The values with `text` as the part of the first value that lacks it, or
-// as a value of its own when every value has that part.
-std::vector<std::string> with_part(std::vector<std::string> values, bool total,
-                                   const std::string& text) {
-  for (std::string& value : values) {
+// The values with `part_text` as the part of the first value that lacks
+// it, or as a value of its own after them when every value has that part.
+std::string with_part(std::string_view text, bool total, const std::string& part_text) {
+  std::string out;
+  bool first = true;
+  bool placed = false;
+  for_each_value(text, [&](std::string_view value) {
     PositionParts parts = parts_of(value);
-    if (part(parts, total)) continue;
-    part(parts, total) = text;
-    value = *join_position_text(parts.number, parts.total);
-    return values;
+    if (placed || part(parts, total)) {
+      add_value(out, first, value);
+      return;
+    }
+    part(parts, total) = part_text;
+    add_value(out, first, *join_position_text(parts.number, parts.total));
+    placed = true;
+  });
+  if (!placed) {
+    PositionParts parts;
+    part(parts, total) = part_text;
+    add_value(out, first, *join_position_text(parts.number, parts.total));
   }
-  PositionParts parts;
-  part(parts, total) = text;
-  values.push_back(*join_position_text(parts.number, parts.total));
-  return values;
+  return out;
 }
 
 ApeItem text_item_named(std::string_view key, std::string_view text) {
@@ -142,9 +152,9 @@ void ApeTag::remove_items(ItemKey key) {
       if (total) kept.push_back(std::move(item));
       continue;
     }
-    const std::vector<std::string> values = without_part(values_of(text_of(item)), total);
-    if (values.empty()) continue;
-    set_text(item, joined_values(values));
+    const std::optional<std::string> left = without_part(text_of(item), total);
+    if (!left) continue;
+    set_text(item, *left);
     kept.push_back(std::move(item));
   }
   items_ = std::move(kept);
@@ -163,9 +173,9 @@ void ApeTag::append_item(const TagItem& item) {
   if (is_position_key(item.key)) {
     const bool total = is_total_key(item.key);
     if (holder == items_.end()) {
-      items_.push_back(text_item_named(name, joined_values(with_part({}, total, value))));
+      items_.push_back(text_item_named(name, with_part("", total, value)));
     } else {
-      set_text(*holder, joined_values(with_part(values_of(text_of(*holder)), total, value)));
+      set_text(*holder, with_part(text_of(*holder), total, value));
     }
     return;
   }
