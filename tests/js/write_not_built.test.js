@@ -1,7 +1,7 @@
 'use strict';
-// Tag writing is not built yet: every write and clear function reads the
-// file, then fails naming the file type, and leaves the file or the caller's
-// Buffer exactly as it was.
+// The APE tag, primary in Monkey's Audio, Musepack and WavPack files, cannot
+// be rendered yet: every write and clear function reads the file, then fails
+// saying so, and leaves the file or the caller's Buffer exactly as it was.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -10,17 +10,15 @@ const os = require('node:os');
 const path = require('node:path');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 
-const cases = [
-  ['mp3/v24-full.mp3', 'Mpeg'],
-];
+const cases = ['ape/v3990-tags.ape', 'mpc/sv8-tags.mpc', 'wv/tags.wv'];
 
 const WRITE = 'Failed to write audio to buffer: ';
 const CLEAR = 'Failed to write audio file: ';
 const COVER = 'Failed to write cover image to buffer: ';
 const picture = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
-for (const [relative, typeName] of cases) {
-  const unsupported = `${typeName}: writing tags is not supported yet`;
+for (const relative of cases) {
+  const unsupported = 'this tag format cannot be written yet';
 
   test(`${relative}: the buffer forms fail and leave the Buffer alone`, async () => {
     const bytes = fixtureBytes(relative);
