@@ -1,9 +1,9 @@
 // Saving the files whose primary tag is an APE tag at the end (Monkey's
 // Audio, Musepack, WavPack), for their container tests: edits of the APE tag
-// as the merge makes them, the saved bytes, and the independent tools that
-// check a saved file (mutagen for the tags and the stream, ffmpeg for the
-// audio it decodes). A check whose tool is missing skips, and fails when
-// the CI environment variable is set.
+// as the merge makes them, the save that the reader's layout plans, and the
+// independent tools that check a saved file (mutagen for the tags and the
+// stream, ffmpeg for the audio it decodes). A check whose tool is missing
+// skips, and fails when the CI environment variable is set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "ape/ape_bytes.h"
 #include "engine/ape/ape_model.h"
 #include "engine/ape/ape_tag.h"
+#include "engine/edit/apply_plan.h"
 #include "engine/io/memory_stream.h"
 #include "engine/read_result.h"
 #include "support/fixtures.h"
@@ -54,27 +55,24 @@ inline NativeTag& primary_ape_tag(ReadResult& result) {
   return *result.find(TagFormat::Ape);
 }
 
-// The file with the result's APE tag rendered in place of the old one, or
-// at the end of the audio (before an ID3v1 tag) when there was none.
+// The file saved as the container's layout plans it, applied both ways: to
+// new bytes, and in place over a copy, which must give the same bytes.
 inline Result<Bytes> saved_data(const Bytes& data, const ReadResult& result) {
-  for (const auto& other : result.tags) {
-    if (!file_type_carries(result.file_type, other->format()) && !other->is_empty()) {
-      return unexpected(Error::unsupported_tag());
-    }
+  EXPECT_NE(result.layout, nullptr);
+  if (!result.layout) return unexpected(Error::unsupported_tag());
+  SpanStream source(data);
+  const WriteOptions options;
+  auto plan = result.layout->plan_save(SaveRequest{result.file_type, result.tags, source, options});
+  if (!plan) return unexpected(std::move(plan).error());
+  if (auto checked = check_plan(*plan); !checked) return unexpected(std::move(checked).error());
+  auto to_bytes = apply_plan_to_bytes(data, *plan);
+  MemoryStream in_place(data);
+  auto applied = apply_plan_in_place(in_place, *plan);
+  EXPECT_EQ(applied.has_value(), to_bytes.has_value());
+  if (to_bytes && applied) {
+    EXPECT_EQ(in_place.bytes(), *to_bytes) << "in place and to bytes differ";
   }
-  const NativeTag* tag = result.find(TagFormat::Ape);
-  if (!tag) return data;
-  auto rendered = tag->render(WriteOptions{});
-  if (!rendered) return unexpected(std::move(rendered).error());
-  const uint64_t end = data.size() - (result.find(TagFormat::Id3v1) ? 128 : 0);
-  MemoryStream stream(data);
-  auto old = read_ape_tag_ending_at(stream, end, ReadOptions{});
-  if (!old) return unexpected(std::move(old).error());
-  const uint64_t start = *old ? (*old)->start : end;
-  Bytes saved(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(start));
-  append(saved, *rendered);
-  saved.insert(saved.end(), data.begin() + static_cast<std::ptrdiff_t>(end), data.end());
-  return saved;
+  return to_bytes;
 }
 
 // Why a tool cannot be used here, if it cannot.
