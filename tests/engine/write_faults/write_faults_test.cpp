@@ -138,7 +138,9 @@ class Findings {
 TEST(WriteFaults, TheSavingTypesAreCovered) {
   EXPECT_FALSE(all_baselines().empty()) << "no fixture of a type that saves";
   for (const Baseline& base : all_baselines()) {
-    EXPECT_TRUE(base.refused || base.after != base.before || base.operation->name == "clear")
+    // A clear of a file without tags, or a cover where pictures are not
+    // stored, may change nothing; a write of every field always changes.
+    EXPECT_TRUE(base.refused || base.after != base.before || base.operation->name != "write")
         << label(base) << ": a write that changes nothing proves little";
   }
 }

@@ -228,7 +228,8 @@ function apeCheck(before, after, tags) {
     if (tags[field] === undefined) continue;
     const found = values(field);
     assert.equal(found.length, 1, `one "${field}" item`);
-    const [number, total] = found[0][1].split('/');
+    // The first of the item's values holds the number and the total.
+    const [number, total] = found[0][1].split('\0')[0].split('/');
     for (const [part, text] of positionParts(tags[field])) {
       assert.equal(part === 'number' ? number : total, text, `"${field}": the ${part}`);
     }
@@ -313,7 +314,8 @@ function checkMutagenView(type, before, after, tags, stored) {
   if (after === null) {
     // Only a write that stores nothing may leave no tag.
     const storing = touchedFields(tags).filter((field) => field !== 'pictures');
-    assert.deepStrictEqual([storing, stored ?? []], [[], []],
+    const pictures = type.pictures === null ? [] : stored ?? [];
+    assert.deepStrictEqual([storing, pictures], [[], []],
       'a write that stores fields leaves a tag');
     return;
   }

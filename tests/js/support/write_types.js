@@ -15,6 +15,9 @@ const BUILT = new Set([
   'Aiff',
   'Flac',
   'Mp4',
+  'Ape',
+  'Mpc',
+  'WavPack',
 ]);
 
 // name: the engine's name of the type (the "<name>: ..." of its messages).
@@ -74,6 +77,10 @@ const TOOL_BLIND = new Map([
   ['m4a/meta-without-version.m4a', {
     mutagen: 'a meta box without version and flags, which mutagen does not read',
     exiftool: 'a meta box without version and flags, which exiftool does not read',
+  }],
+  ['ape/ape-tag-131-bytes.ape', {
+    exiftool: 'exiftool takes the last 128 bytes of the APE tag, which begin with "TAG", for an ' +
+      'ID3v1 tag',
   }],
   ['m4a/freeform-foreign-mean.m4a', {
     exiftool: 'exiftool names a freeform ARTISTS atom of another mean iTunes:Artists as well',
