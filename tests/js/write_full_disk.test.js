@@ -2,7 +2,7 @@
 // Writes that grow a file on a file system with no space left: the space is
 // reserved before any byte moves, so each fails with the operation's prefix
 // and the system's "No space left on device", and the file keeps its old
-// bytes and length.
+// bytes and length. A write that does not grow the file needs no space.
 //
 // The file system is TAGSMITH_TEST_FULL_FS, a directory on a small file
 // system of its own that this test fills (.ci/run mounts a tmpfs there).
@@ -20,14 +20,17 @@ const WRITE = 'Failed to write audio to buffer: ';
 const CLEAR = 'Failed to write audio file: ';
 const WRITE_FILE = 'Failed to write file: ';
 
-// Far more than a page of slack at the end of a file: the tag must grow
-// into blocks the file system does not have. Bytes of no known picture
-// type, the same on every run.
-const bigPicture = Buffer.alloc(256 * 1024);
+// Far more than a page of slack at the end of a file: a tag that grows by
+// this much needs blocks the file system does not have. A picture of bytes of
+// no known type, the same on every run, and a title for the tags that store
+// no pictures.
+const GROWTH = 256 * 1024;
+const bigPicture = Buffer.alloc(GROWTH);
 for (let i = 0, x = 1; i < bigPicture.length; ++i) {
   x = (x * 1103515245 + 12345) >>> 0;
   bigPicture[i] = x >>> 24;
 }
+const bigTitle = 'grown '.repeat(GROWTH / 6);
 
 async function failure(promise) {
   try {
@@ -77,29 +80,35 @@ test('writes that grow a file on a full file system fail and keep the old bytes'
       const relative = fixturesOf(type).find((name) => !REFUSED.has(name) &&
         !/-fails\./.test(name));
       const bytes = fixtureBytes(relative);
-      const record = { title: 'grown', allImages: [{ data: bigPicture, picType: 'CoverBack' }] };
+      const record = { title: bigTitle, allImages: [{ data: bigPicture, picType: 'CoverBack' }] };
       const file = path.join(dir, path.basename(relative));
       fs.copyFileSync(fixture(relative), file);
+      // What each call makes of the file, as its Buffer form shows.
+      const calls = [
+        ['writeTags', () => addon.writeTags(file, record), WRITE,
+          await addon.writeTagsToBuffer(bytes, record)],
+        ['writeCoverImageToFile', () => addon.writeCoverImageToFile(file, bigPicture), WRITE_FILE,
+          await addon.writeCoverImageToBuffer(bytes, bigPicture)],
+        ['clearTags', () => addon.clearTags(file), CLEAR, await addon.clearTagsToBuffer(bytes)],
+      ];
+      assert.ok(calls[0][3].length > bytes.length + GROWTH / 2, `${relative}: the write grows`);
       const filler = fill(dir);
       try {
-        const calls = [
-          ['writeTags', () => addon.writeTags(file, record), WRITE + NO_SPACE],
-          ['writeCoverImageToFile', () => addon.writeCoverImageToFile(file, bigPicture),
-            WRITE_FILE + NO_SPACE],
-        ];
-        // A clear that grows the file needs space as well; one that does not
-        // needs none, and goes through.
-        const cleared = await addon.clearTagsToBuffer(bytes);
-        const clearGrows = cleared.length > bytes.length;
-        if (clearGrows) calls.push(['clearTags', () => addon.clearTags(file), CLEAR + NO_SPACE]);
-        for (const [name, call, message] of calls) {
-          assert.equal(await failure(call()), message, `${relative}: ${name}`);
+        // A call that grows the file fails for want of space, before it has
+        // changed anything; one that does not grow it (a clear, a cover
+        // where the tag stores no pictures) needs no space and goes through.
+        // The failing ones go first, while the file still holds the fixture.
+        const growing = calls.filter(([, , , result]) => result.length > bytes.length);
+        const others = calls.filter(([, , , result]) => result.length <= bytes.length);
+        for (const [name, call, prefix] of growing) {
+          assert.equal(await failure(call()), prefix + NO_SPACE, `${relative}: ${name}`);
           assert.ok(fs.readFileSync(file).equals(bytes), `${relative}: ${name} kept the old bytes`);
         }
-        if (!clearGrows) {
-          await addon.clearTags(file);
-          assert.ok(fs.readFileSync(file).equals(cleared),
-            `${relative}: a clear that does not grow the file needs no space`);
+        for (const [name, call, , result] of others) {
+          fs.writeFileSync(file, bytes);
+          await call();
+          assert.ok(fs.readFileSync(file).equals(result),
+            `${relative}: ${name}, which does not grow the file, needs no space`);
         }
       } finally {
         fs.rmSync(filler);
