@@ -46,10 +46,6 @@ function checkEach(cases, check) {
   }
 }
 
-function snapshot(value) {
-  return Buffer.isBuffer(value) ? Buffer.from(value) : value;
-}
-
 // The pictures a case hands over, to prove the caller's Buffers unchanged.
 function argumentBuffers(tags) {
   if (!tags) return [];
@@ -65,10 +61,10 @@ async function settle(promise) {
 }
 
 // Both forms of one case over one fixture.
-async function runCase(relative, bytes, entry, file) {
+async function runCase(bytes, entry, file) {
   const input = Buffer.from(bytes);
   const pictures = argumentBuffers(entry.tags);
-  const picturesBefore = pictures.map(snapshot);
+  const picturesBefore = pictures.map((picture) => Buffer.from(picture));
   const buffer = await settle(entry.run.buffer(input));
   fs.writeFileSync(file, bytes);
   const onFile = await settle(entry.run.file(file));
@@ -84,14 +80,13 @@ async function runCase(relative, bytes, entry, file) {
   };
 }
 
-function checkOwnOutcome(relative, bytes, outcome, refusal) {
+function checkOwnOutcome(bytes, outcome, refusal) {
   assert.ok(outcome.inputUnchanged, "the caller's audio Buffer is unchanged");
   assert.ok(outcome.picturesUnchanged, "the caller's picture Buffers are unchanged");
   if (refusal !== undefined) {
     const message = outcome.entry.refusal + refusal;
     assert.equal(outcome.buffer.error?.message, message, 'the Buffer form is refused');
-    assert.equal(outcome.onFile.error?.message, outcome.entry.fileRefusal?.(refusal) ?? message,
-      'the path form is refused');
+    assert.equal(outcome.onFile.error?.message, message, 'the path form is refused');
     assert.ok(outcome.fileBytes.equals(bytes), 'the refused file is unchanged');
     return;
   }
@@ -121,7 +116,7 @@ async function proveWrites(t, cases) {
       const dir = path.join(scratch, String(subjects.length));
       fs.mkdirSync(dir);
       const outcomes = await Promise.all(cases.map((entry, i) =>
-        runCase(relative, bytes, entry, path.join(dir, `${i}-${path.basename(relative)}`))));
+        runCase(bytes, entry, path.join(dir, `${i}-${path.basename(relative)}`))));
       subjects.push({ type, relative, bytes, before: before.value, outcomes,
         refusal: REFUSED.get(relative) });
     }
@@ -164,7 +159,7 @@ async function proveWrites(t, cases) {
     await t.test(relative, async (ft) => {
       await ft.test('both forms, the arguments unchanged, our own read-back', () => {
         checkEach(subject.outcomes, (outcome) => {
-          checkOwnOutcome(relative, bytes, outcome, refusal);
+          checkOwnOutcome(bytes, outcome, refusal);
           if (refusal !== undefined) return;
           assert.equal(outcome.readBack.error, undefined, 'the result reads');
           const expected = outcome.entry.expect(before, type);
