@@ -73,18 +73,45 @@ inline Picture fixture_picture(uint32_t type, const std::string& file, MimeType:
   return picture;
 }
 
-// A front cover of 300 kB: its field spans several pages of 64 kB.
+// A front cover of 300 kB, whose field spans several pages: a BMP of 320 x
+// 312 pixels of noise, built byte by byte.
 inline Picture big_cover() {
+  constexpr uint32_t kWidth = 320;
+  constexpr uint32_t kHeight = 312;
+  constexpr uint32_t kPixels = kWidth * kHeight * 3;  // rows of 960 bytes need no padding
+  std::vector<uint8_t> bmp;
+  const auto u16 = [&bmp](uint32_t value) {
+    for (int shift = 0; shift < 16; shift += 8) bmp.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  const auto u32 = [&bmp](uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bmp.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  bmp.push_back('B');
+  bmp.push_back('M');
+  u32(54 + kPixels);
+  u32(0);
+  u32(54);  // where the pixels start
+  u32(40);  // BITMAPINFOHEADER
+  u32(kWidth);
+  u32(kHeight);
+  u16(1);   // planes
+  u16(24);  // bits a pixel
+  u32(0);   // no compression
+  u32(kPixels);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  uint32_t state = 12345;
+  for (uint32_t i = 0; i < kPixels; ++i) {
+    state = state * 1103515245u + 12345u;
+    bmp.push_back(static_cast<uint8_t>(state >> 16));
+  }
   Picture picture;
   picture.type_code = 3;
-  picture.mime = MimeType::known(MimeType::Kind::Jpeg);
+  picture.mime = MimeType::known(MimeType::Kind::Bmp);
   picture.description = "Big";
-  picture.data.resize(300 * 1000);
-  uint32_t state = 12345;
-  for (uint8_t& byte : picture.data) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<uint8_t>(state >> 16);
-  }
+  picture.data = std::move(bmp);
   return picture;
 }
 

@@ -89,7 +89,7 @@ void check_edit(const std::string& edit, const GenericTag& before, const Generic
   } else if (edit == "cover" || edit == "big cover") {
     EXPECT_EQ(picture_lines(after),
               with_front_cover(before, edit == "cover" ? "picture 3 image/jpeg - 207"
-                                                       : "picture 3 image/jpeg Big 300000"));
+                                                       : "picture 3 image/bmp Big 299574"));
     EXPECT_EQ(item_lines(after), item_lines(before));
   } else if (edit == "no pictures") {
     EXPECT_TRUE(after.pictures.empty());
