@@ -129,9 +129,8 @@ Result<EditPlan> OggLayout::plan_save(const SaveRequest& request) const {
     const uint32_t delta =
         static_cast<uint32_t>(page_count) - static_cast<uint32_t>(headers_.pages.size());
     auto renumbered = renumber_later_pages(request.source, headers_.following_offset(), *size,
-                                           headers_.serial, delta);
+                                           headers_.serial, delta, plan.splices);
     if (!renumbered) return unexpected(std::move(renumbered).error());
-    std::move(renumbered->begin(), renumbered->end(), std::back_inserter(plan.splices));
   }
   return plan;
 }

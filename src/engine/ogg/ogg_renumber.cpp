@@ -144,10 +144,9 @@ Splice renumbered(uint64_t offset, const PageHead& page, uint32_t delta) {
 
 }  // namespace
 
-Result<std::vector<Splice>> renumber_later_pages(ByteStream& source, uint64_t start, uint64_t size,
-                                                 uint32_t serial, uint32_t delta) {
+Result<void> renumber_later_pages(ByteStream& source, uint64_t start, uint64_t size,
+                                  uint32_t serial, uint32_t delta, std::vector<Splice>& splices) {
   Window window(source, size);
-  std::vector<Splice> splices;
   uint64_t budget = kMaxOggResyncBytes;
   uint64_t offset = start;
   while (offset < size) {
@@ -169,7 +168,7 @@ Result<std::vector<Splice>> renumber_later_pages(ByteStream& source, uint64_t st
     }
     offset += page.size;
   }
-  return splices;
+  return {};
 }
 
 }  // namespace tagsmith::engine

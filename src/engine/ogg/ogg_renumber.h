@@ -19,9 +19,10 @@ inline constexpr uint64_t kMaxOggResyncBytes = uint64_t{16} << 20;
 // its sequence number (modulo 2^32) and its checksum updated for that change
 // alone (ogg_crc_zeros: the page is not read again, and a page whose
 // checksum was wrong stays wrong by the same bits): one splice of the 8
-// bytes of the sequence number and the checksum per page, which is all a
-// plan holds per page. Granule positions and every other byte stay as they
-// are; pages of other streams are passed over untouched.
+// bytes of the sequence number and the checksum per page, appended to
+// `splices`, which is all a plan holds per page (about 80 bytes with the
+// vector's own). Granule positions and every other byte stay as they are;
+// pages of other streams are passed over untouched.
 //
 // The walk ends at the end of the data (`size` bytes), at a page cut short
 // by it, after the stream's last page (the end-of-stream flag) and at a page
@@ -29,7 +30,7 @@ inline constexpr uint64_t kMaxOggResyncBytes = uint64_t{16} << 20;
 // serial number again). Where the bytes are no page, it looks for the next
 // page with a right checksum, as a decoder does, and stops when there is none
 // or when kMaxOggResyncBytes of candidates did not check.
-Result<std::vector<Splice>> renumber_later_pages(ByteStream& source, uint64_t start, uint64_t size,
-                                                 uint32_t serial, uint32_t delta);
+Result<void> renumber_later_pages(ByteStream& source, uint64_t start, uint64_t size,
+                                  uint32_t serial, uint32_t delta, std::vector<Splice>& splices);
 
 }  // namespace tagsmith::engine

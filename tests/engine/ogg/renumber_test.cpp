@@ -97,9 +97,9 @@ TEST(OggRenumber, EveryLaterPageOfTheStreamAndNoOtherBytesChange) {
       append(file, piece_bytes(piece));
     }
     SpanStream source(file);
-    auto splices = renumber_later_pages(source, 0, file.size(), kOurs, c.delta);
-    ASSERT_TRUE(splices) << splices.error().text();
-    EditPlan plan{file.size(), std::move(*splices)};
+    EditPlan plan{file.size(), {}};
+    auto renumbered = renumber_later_pages(source, 0, file.size(), kOurs, c.delta, plan.splices);
+    ASSERT_TRUE(renumbered) << renumbered.error().text();
     const Bytes saved = apply_plan_to_bytes(file, plan).value();
     ASSERT_EQ(saved.size(), file.size());
 
@@ -131,9 +131,10 @@ TEST(OggRenumber, AFailingReadFailsTheWalk) {
   SpanStream inner(file);
   CountingStream source(inner);
   source.fail_read_number(2);
-  auto splices = renumber_later_pages(source, 0, file.size(), kOurs, 1);
-  ASSERT_FALSE(splices);
-  EXPECT_EQ(splices.error().kind(), ErrorKind::Io);
+  std::vector<Splice> splices;
+  auto renumbered = renumber_later_pages(source, 0, file.size(), kOurs, 1, splices);
+  ASSERT_FALSE(renumbered);
+  EXPECT_EQ(renumbered.error().kind(), ErrorKind::Io);
 }
 
 }  // namespace
