@@ -15,6 +15,7 @@
 #include "ogg/ogg_builder.h"
 #include "ogg/ogg_structure.h"
 #include "support/counting_stream.h"
+#include "support/fixtures.h"
 
 namespace tagsmith::engine {
 namespace {
@@ -71,6 +72,68 @@ Result<Bytes> saved(const ReadResult& result, const Bytes& file) {
 
 NativeTag& tag_of(ReadResult& result) {
   return *result.tags.at(0);
+}
+
+// What the readers record of real files: the header pages, where the
+// comment packet lies in them, the page after them and the other streams.
+TEST(OggLayout, TheReadersRecordTheHeaderPagesAndWhereTheCommentPacketLies) {
+  struct Page {
+    uint64_t offset;
+    uint64_t size;
+    uint8_t header_type;
+    uint64_t granule;
+    size_t segments;
+    bool operator==(const Page&) const = default;
+  };
+  struct Case {
+    std::string file;
+    Reader reader;
+    std::vector<Page> pages;
+    OggSegmentPosition comment_begin;
+    OggSegmentPosition comment_end;
+    std::vector<uint32_t> other_serials;
+  };
+  const Case cases[] = {
+      {"ogg/comment-across-pages.ogg",
+       read_ogg_vorbis_file,
+       {{0, 58, 2, 0, 1}, {58, 4123, 0, ~uint64_t{0}, 16}, {4181, 5560, 1, 0, 22}},
+       {1, 0},
+       {2, 12},
+       {}},
+      {"ogg/two-streams-grouped.ogg",
+       read_ogg_vorbis_file,
+       {{0, 58, 2, 0, 1}, {116, 3472, 0, 0, 15}},
+       {1, 0},
+       {1, 1},
+       {1}},
+      {"opus/tags-and-pictures.opus",
+       read_opus_file,
+       {{0, 47, 2, 0, 1}, {47, 959, 0, 0, 4}},
+       {1, 0},
+       {1, 4},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto result = read_with(c.reader, fixture_bytes(c.file));
+    ASSERT_TRUE(result);
+    const auto& layout = dynamic_cast<const OggLayout&>(*result->layout);
+    const OggHeaders& headers = layout.headers();
+    std::vector<Page> pages;
+    for (const OggPageRecord& page : headers.pages) {
+      pages.push_back(
+          {page.offset, page.size, page.header_type, page.granule_position, page.segments.size()});
+    }
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_EQ(headers.serial, c.file == "ogg/two-streams-grouped.ogg" ? 0u : 1u);
+    EXPECT_EQ(headers.comment_begin, c.comment_begin);
+    EXPECT_EQ(headers.comment_end, c.comment_end);
+    EXPECT_EQ(headers.following_offset(), c.pages.back().offset + c.pages.back().size);
+    EXPECT_EQ(headers.other_serials, c.other_serials);
+    EXPECT_TRUE(headers.rest_segments.empty());
+    EXPECT_EQ(headers.setup.empty(), c.reader != read_ogg_vorbis_file);
+    EXPECT_FALSE(layout.refusal());
+  }
 }
 
 // A Vorbis stream whose first audio packets share the page the setup header

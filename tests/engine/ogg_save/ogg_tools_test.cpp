@@ -163,6 +163,7 @@ TEST(OggTools, SavedFilesValidateDecodeTheSameAudioAndReadAsWrittenInMutagen) {
 
   struct Saved {
     std::string label;
+    std::string edit;
     std::string path;
     size_t original = 0;  // the index of the fixture's path in `paths`
     size_t index = 0;     // the index of its own
@@ -178,8 +179,8 @@ TEST(OggTools, SavedFilesValidateDecodeTheSameAudioAndReadAsWrittenInMutagen) {
       const Bytes out = saved_with(bytes, edit);
       ASSERT_FALSE(out.empty()) << fixture.file << ", " << edit.name;
       const std::string path = dir.write(file_name(fixture.file, edit.name), out);
-      saved.push_back(
-          {fixture.file + ", " + edit.name, path, original, paths.size(), our_view(out)});
+      saved.push_back({fixture.file + ", " + edit.name, edit.name, path, original, paths.size(),
+                       our_view(out)});
       paths.push_back(path);
     }
   }
@@ -195,6 +196,12 @@ TEST(OggTools, SavedFilesValidateDecodeTheSameAudioAndReadAsWrittenInMutagen) {
     const CommandResult validated = run_command("oggz-validate " + quoted(file.path) + " 2>&1");
     EXPECT_EQ(validated.status, 0) << validated.output;
     EXPECT_EQ(mutagen[i], file.ours);
+    // Once the pictures are edited, legacy covers become picture fields.
+    if (file.edit != "nothing" && file.edit.find("title") == std::string::npos) {
+      for (const std::string& comment : mutagen[i].comments) {
+        EXPECT_FALSE(ascii_iequals(comment.substr(0, 8), "COVERART")) << comment.substr(0, 40);
+      }
+    }
   }
 }
 
