@@ -100,6 +100,9 @@ Result<EditPlan> OggLayout::plan_save(const SaveRequest& request) const {
   plan.source_size = *size;
   if (!comments) return plan;
   if (refusal_) return unexpected(*refusal_);
+  if (headers_.pages.empty()) {
+    return unexpected(Error::encode_failed(codec_.type, "no header pages were read"));
+  }
   if (auto checked = check_source(request.source, *size, headers_, codec_.type); !checked) {
     return unexpected(std::move(checked).error());
   }
