@@ -8,7 +8,7 @@ namespace tagsmith::engine {
 
 Result<EditPlan> plan_save(const ReadResult& result, ByteStream& data,
                            const WriteOptions& options) {
-  // The data is recognised from its start, wherever a read left the stream.
+  // The data is recognised again from its start, wherever the stream stands.
   if (auto rewound = data.seek(0); !rewound) return unexpected(std::move(rewound).error());
   auto type = probe(data);
   if (!type) return unexpected(std::move(type).error());
