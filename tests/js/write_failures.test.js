@@ -13,7 +13,8 @@ const { spawnSync } = require('node:child_process');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 const { runNode, jsonLines } = require('./support/child.js');
 const { pictures } = require('./support/write_records.js');
-const { REFUSED, TYPES, BUILT, fixturesOf, builtTypes } = require('./support/write_types.js');
+const { REFUSED, TYPES, BUILT, fixturesOf, firstWritable, builtTypes } =
+  require('./support/write_types.js');
 
 const OPEN = 'Failed to open file: ';
 const READ_FILE = 'Failed to read file: ';
@@ -154,8 +155,7 @@ test('a read-only file: the write open fails, after the parse for a cover', asyn
   // One untouched fixture of each built type, the refused ones, and text.
   const cases = [];
   for (const type of builtTypes()) {
-    const relative = fixturesOf(type).find((name) => !REFUSED.has(name) && !/-fails\./.test(name));
-    cases.push([relative, OPEN + osText('EACCES'), WRITE_FILE + osText('EACCES')]);
+    cases.push([await firstWritable(type), OPEN + osText('EACCES'), WRITE_FILE + osText('EACCES')]);
   }
   for (const [relative, reason] of REFUSED) {
     const type = TYPES.find((candidate) => fixturesOf(candidate).includes(relative));

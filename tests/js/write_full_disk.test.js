@@ -13,7 +13,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
-const { REFUSED, builtTypes, fixturesOf } = require('./support/write_types.js');
+const { builtTypes, firstWritable } = require('./support/write_types.js');
 
 const NO_SPACE = `No space left on device (os error ${os.constants.errno.ENOSPC})`;
 const WRITE = 'Failed to write audio to buffer: ';
@@ -77,8 +77,7 @@ test('writes that grow a file on a full file system fail and keep the old bytes'
 
   for (const type of builtTypes()) {
     await t.test(type.name, async () => {
-      const relative = fixturesOf(type).find((name) => !REFUSED.has(name) &&
-        !/-fails\./.test(name));
+      const relative = await firstWritable(type);
       const bytes = fixtureBytes(relative);
       const record = { title: bigTitle, allImages: [{ data: bigPicture, picType: 'CoverBack' }] };
       const file = path.join(dir, path.basename(relative));

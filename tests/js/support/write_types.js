@@ -6,7 +6,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { root } = require('./addon.js');
+const { addon, fixture, root } = require('./addon.js');
 
 const BUILT = new Set([
   'Mpeg',
@@ -14,6 +14,9 @@ const BUILT = new Set([
   'Wav',
   'Aiff',
   'Flac',
+  'Vorbis',
+  'Opus',
+  'Speex',
   'Mp4',
   'Ape',
   'Mpc',
@@ -82,6 +85,10 @@ const TOOL_BLIND = new Map([
     exiftool: 'exiftool takes the last 128 bytes of the APE tag, which begin with "TAG", for an ' +
       'ID3v1 tag',
   }],
+  ['ogg/two-streams-grouped.ogg', {
+    exiftool: 'exiftool shows the comments of both logical streams together, and the second ' +
+      "stream's comments, which a save leaves alone, are not the primary tag",
+  }],
   ['m4a/freeform-foreign-mean.m4a', {
     exiftool: 'exiftool names a freeform ARTISTS atom of another mean iTunes:Artists as well',
   }],
@@ -97,8 +104,23 @@ function fixturesOf(type) {
   return [...inDirs, ...(type.also ?? [])].sort();
 }
 
+// The first fixture of the type that the add-on reads and whose saves are
+// not refused.
+async function firstWritable(type) {
+  for (const relative of fixturesOf(type)) {
+    if (REFUSED.has(relative)) continue;
+    try {
+      await addon.readTags(fixture(relative));
+      return relative;
+    } catch {
+      // not audio we read: the next one
+    }
+  }
+  return null;
+}
+
 const builtTypes = () => TYPES.filter((type) => BUILT.has(type.name));
 const unbuiltTypes = () => TYPES.filter((type) => !BUILT.has(type.name));
 
 module.exports = { BUILT, TYPES, TYPE_BY_NAME, REFUSED, UNSUPPORTED_TAG, TOOL_BLIND, fixturesOf,
-  builtTypes, unbuiltTypes };
+  firstWritable, builtTypes, unbuiltTypes };
