@@ -23,6 +23,11 @@ Result<ReadResult> read_monkeys_audio_file(ByteStream& stream, const ReadOptions
   if (!options.read_tags) return result;
   auto trailing = read_trailing_tags(stream, header->audio_start, options);
   if (!trailing) return unexpected(std::move(trailing).error());
+  // The header must be sound without the tags' bytes too, or the file
+  // would stop reading once a save shrinks them.
+  if (auto checked = read_mac_header(stream, leading->end, trailing->audio_end); !checked) {
+    return unexpected(std::move(checked).error());
+  }
   if (trailing->ape) result.tags.push_back(std::move(trailing->ape));
   if (trailing->id3v1) result.tags.push_back(std::move(trailing->id3v1));
   result.layout = std::make_unique<FramedLayout>(

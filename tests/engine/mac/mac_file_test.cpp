@@ -168,6 +168,21 @@ TEST(MacFile, TagsInFileOrder) {
   }
 }
 
+// A header is checked against the audio alone: were the trailing tags'
+// bytes counted, the file would read now and fail once a save shrinks them.
+TEST(MacFile, HeaderIsCheckedWithoutTheTrailingTags) {
+  const size_t stream_size = testing::mac_stream({}).size();
+  ASSERT_GT(kApeTag.size(), 10u);
+  const auto total_frames = static_cast<uint32_t>(stream_size + 10);
+  EXPECT_FALSE(read_bytes(
+      testing::file_of({}, testing::mac_stream({.total_frames = total_frames}), kApeTag)));
+  EXPECT_TRUE(read_bytes(testing::file_of({}, testing::mac_stream({}), kApeTag)));
+  // Nor do the bytes of a leading tag count, which a save may remove.
+  const Bytes id3v2 = testing::id3v2_tag("From ID3v2");
+  EXPECT_FALSE(
+      read_bytes(testing::file_of(id3v2, testing::mac_stream({.total_frames = total_frames}), {})));
+}
+
 TEST(MacFile, ApeTagBeforeId3v1GivesItsItems) {
   for (const Bytes& stream : {testing::mac_stream({}), testing::old_mac_stream({})}) {
     auto result = read_bytes(testing::file_of(stream, kApeTag, testing::id3v1_tag("From ID3v1")));
