@@ -199,7 +199,7 @@ function printTable(bench, format, count, size, idleKib, list, rows) {
     const ratio = row.ratios.length ? `${median(row.ratios).toFixed(2)}×` : '';
     const peak = median(row.peaks);
     if (bench === 'large') {
-      const above = w.library ? mb(peak - idleKib) : '';
+      const above = w.library === 'tagsmith' ? mb(peak - idleKib) : '';
       console.log(`| ${w.name} | ${(seconds * 1000).toFixed(1)} ms | ${ratio} | ${mb(peak)} | ${above} |`);
     } else {
       console.log(`| ${w.name} | ${Math.round(count / seconds)} | ${ratio} | ${mb(peak)} |`);
