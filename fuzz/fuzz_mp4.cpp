@@ -13,11 +13,8 @@ namespace {
 
 void touch(const Mp4Ilst& ilst) {
   static_cast<void>(ilst.to_generic());
-  const mp4::TagLocation& at = ilst.location();
-  for (const auto& box : at.udta_children) static_cast<void>(ilst.bytes(box));
-  for (const auto& box : at.meta_children) static_cast<void>(ilst.bytes(box));
   for (const auto& item : ilst.items()) {
-    // bytes() aborts on a range outside the loaded data.
+    // bytes() aborts on a range outside the stored bytes.
     static_cast<void>(ilst.bytes(item.header));
     for (const auto& data : item.data) static_cast<void>(ilst.bytes(data.payload));
   }

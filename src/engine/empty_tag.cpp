@@ -2,20 +2,19 @@
 
 #include "engine/ape/ape_model.h"
 #include "engine/id3v2/id3v2_model.h"
+#include "engine/mp4/mp4_ilst.h"
 #include "engine/vorbis/vorbis_comments.h"
 
 namespace tagsmith::engine {
 
 std::unique_ptr<NativeTag> make_empty_tag(TagFormat format) {
   switch (format) {
-    case TagFormat::Id3v2:
-      return std::make_unique<Id3v2Tag>(Id3v2Header{4, 0, 0, 0}, id3v2::SharedBytes{},
-                                        std::vector<id3v2::Frame>{}, true);
+    case TagFormat::Id3v2: return Id3v2Tag::empty();
     case TagFormat::Ape:
       return std::make_unique<ApeTag>(ApeVersion::V2, kApeHasHeaderFlag, true,
                                       std::vector<ApeItem>{});
     case TagFormat::VorbisComments: return std::make_unique<VorbisComments>();
-    case TagFormat::Mp4Ilst:
+    case TagFormat::Mp4Ilst: return std::make_unique<Mp4Ilst>();
     case TagFormat::Id3v1:
     case TagFormat::RiffInfo:
     case TagFormat::AiffText: return nullptr;

@@ -12,7 +12,6 @@ const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 
 const cases = [
   ['mp3/v24-full.mp3', 'Mpeg'],
-  ['m4a/tags-moov-last.m4a', 'Mp4'],
 ];
 
 const WRITE = 'Failed to write audio to buffer: ';

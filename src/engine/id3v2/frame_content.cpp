@@ -58,8 +58,9 @@ Result<ParsedFlags> parse_frame_flags(std::span<const uint8_t> raw, uint16_t sto
   parsed.flags =
       major == 3 ? v23_flags(stored, extension) : v24_flags(stored, extension, tag_unsynchronised);
   if (extension.overrun()) return unexpected(too_short());
-  if (major == 4 && (parsed.flags.compressed || parsed.flags.encryption_method) &&
-      !parsed.flags.data_length) {
+  // ID3v2.4 needs the data length of every compressed frame; of an encrypted
+  // one only where its method does, so that is no damage.
+  if (major == 4 && parsed.flags.compressed && !parsed.flags.data_length) {
     return unexpected(
         Error::id3v2("Encountered an encrypted frame without a data length indicator"));
   }
@@ -67,15 +68,18 @@ Result<ParsedFlags> parse_frame_flags(std::span<const uint8_t> raw, uint16_t sto
   return parsed;
 }
 
-Result<SharedBytes> frame_content(const SharedBytes& raw, const ParsedFlags& parsed,
-                                  size_t& inflate_budget) {
-  const FrameFlags& flags = parsed.flags;
+SharedBytes frame_data(const SharedBytes& raw, const ParsedFlags& parsed) {
   SharedBytes data = raw.slice_from(parsed.header_extension);
-  if (flags.unsynchronised) {
+  if (parsed.flags.unsynchronised) {
     if (auto resynchronised = remove_unsynchronisation(data.span())) {
       data = SharedBytes::adopt(std::move(*resynchronised));
     }
   }
+  return data;
+}
+
+Result<SharedBytes> frame_content(const SharedBytes& data, const FrameFlags& flags,
+                                  size_t& inflate_budget) {
   if (flags.encryption_method || !flags.compressed) return data;
 
   auto inflated = inflate_frame(data.span(), flags.data_length.value_or(0), inflate_budget);

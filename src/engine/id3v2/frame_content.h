@@ -22,16 +22,20 @@ struct ParsedFlags {
 // Reads the flag bytes of the tag's version and the bytes they add to the
 // header (in ID3v2.3: decompressed size, encryption method, group; in ID3v2.4:
 // group, encryption method, data length indicator). A body too short for
-// them, and a compressed or encrypted ID3v2.4 frame without a data length
-// indicator, are errors.
+// them, and a compressed ID3v2.4 frame without a data length indicator, are
+// errors.
 Result<ParsedFlags> parse_frame_flags(std::span<const uint8_t> raw, uint16_t stored, uint8_t major,
                                       bool tag_unsynchronised);
 
-// The content of the frame: the body after the header extension, with
-// frame-level unsynchronisation undone and, unless the frame is encrypted (its
-// content is then the encrypted data), inflated. Inflating draws on
-// `inflate_budget`, the bytes the tag may still inflate.
-Result<SharedBytes> frame_content(const SharedBytes& raw, const ParsedFlags& parsed,
+// The data of the frame as stored: the body after the header extension, with
+// frame-level unsynchronisation undone, still compressed or encrypted.
+SharedBytes frame_data(const SharedBytes& raw, const ParsedFlags& parsed);
+
+// The content of the frame: its data (see frame_data) inflated, unless the
+// frame is encrypted (its content is then the encrypted data) or not
+// compressed. Inflating draws on `inflate_budget`, the bytes the tag may still
+// inflate.
+Result<SharedBytes> frame_content(const SharedBytes& data, const FrameFlags& flags,
                                   size_t& inflate_budget);
 
 }  // namespace tagsmith::engine::id3v2

@@ -22,8 +22,9 @@ Result<void> decode_frame(Frame& frame, const Id3v2Header& header, const ReadOpt
                                   header.major == 4 && header.unsynchronised());
   if (!parsed) return unexpected(std::move(parsed).error());
   frame.flags = parsed->flags;
+  frame.stored_data = frame_data(frame.raw, *parsed);
 
-  auto content = frame_content(frame.raw, *parsed, budgets.inflated_bytes);
+  auto content = frame_content(*frame.stored_data, frame.flags, budgets.inflated_bytes);
   if (!content) return unexpected(std::move(content).error());
   frame.content = std::move(*content);
   if (frame.flags.encryption_method) {
@@ -52,12 +53,14 @@ Result<std::vector<Frame>> read_frames(const SharedBytes& area, const Id3v2Heade
     Frame frame;
     frame.stored_id = std::string(slot.id);
     frame.id = frame.stored_id;
+    frame.major = header.major;
     frame.flags.stored = slot.flags;
     frame.raw = area.slice(slot.body_offset, slot.body_size);
     if (auto decoded = decode_frame(frame, header, options, budgets); !decoded) {
       if (options.parsing_mode == ParsingMode::Strict)
         return unexpected(std::move(decoded).error());
       frame.state = FrameState::Damaged;
+      frame.damage = decoded.error().kind();
       frame.fields = std::monostate{};
     }
     frames.push_back(std::move(frame));

@@ -35,13 +35,23 @@ uint32_t be_u32(std::span<const uint8_t> b) noexcept {
   return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
 }
 
+// The sizes of a frame header and of its ID in a version's layout.
+struct HeaderLayout {
+  size_t id_size;
+  size_t header_size;
+};
+
+HeaderLayout header_layout(uint8_t major) noexcept {
+  return major == 2 ? HeaderLayout{3, 6} : HeaderLayout{4, 10};
+}
+
 // Whether a frame could end at `at`: at the end of the area, at padding, or
 // before another frame header.
-bool plausible_frame_end(std::span<const uint8_t> area, uint64_t at) noexcept {
+bool plausible_frame_end(std::span<const uint8_t> area, uint64_t at, HeaderLayout layout) noexcept {
   if (at == area.size()) return true;
   if (at > area.size()) return false;
   if (area[at] == 0) return true;
-  return at + 10 <= area.size() && is_frame_id(area.subspan(at, 4));
+  return at + layout.header_size <= area.size() && is_frame_id(area.subspan(at, layout.id_size));
 }
 
 // ID3v2.4 sizes are synchsafe, but some writers store plain big-endian
@@ -54,11 +64,19 @@ uint32_t v24_frame_size(std::span<const uint8_t> area, size_t header_at) noexcep
   if ((b[0] | b[1] | b[2] | b[3]) & 0x80) return plain;
   const uint32_t synchsafe = synchsafe_u32(b[0], b[1], b[2], b[3]);
   const uint64_t body = header_at + 10;
-  if (synchsafe != plain && !plausible_frame_end(area, body + synchsafe) &&
-      plausible_frame_end(area, body + plain)) {
+  const HeaderLayout layout = header_layout(4);
+  if (synchsafe != plain && !plausible_frame_end(area, body + synchsafe, layout) &&
+      plausible_frame_end(area, body + plain, layout)) {
     return plain;
   }
   return synchsafe;
+}
+
+// The body size that the frame header at `at` declares.
+uint64_t declared_size(std::span<const uint8_t> area, size_t at, uint8_t major) noexcept {
+  if (major == 2)
+    return (uint32_t{area[at + 3]} << 16) | (uint32_t{area[at + 4]} << 8) | area[at + 5];
+  return major == 3 ? be_u32(area.subspan(at + 4, 4)) : v24_frame_size(area, at);
 }
 
 }  // namespace
@@ -66,29 +84,29 @@ uint32_t v24_frame_size(std::span<const uint8_t> area, size_t header_at) noexcep
 Result<std::vector<FrameSlot>> walk_frames(std::span<const uint8_t> area, uint8_t major,
                                            ParsingMode mode) {
   const bool strict = mode == ParsingMode::Strict;
-  const size_t id_size = major == 2 ? 3 : 4;
-  const size_t header_size = major == 2 ? 6 : 10;
+  const HeaderLayout layout = header_layout(major);
 
   std::vector<FrameSlot> frames;
   size_t at = 0;
-  while (header_size <= area.size() - at) {
+  while (layout.header_size <= area.size() - at) {
     if (area[at] == 0) break;  // padding
-    const auto id = area.subspan(at, id_size);
+    const auto id = area.subspan(at, layout.id_size);
+    const uint64_t size = declared_size(area, at, major);
+    const size_t body_offset = at + layout.header_size;
     if (!is_frame_id(id)) {
       if (strict) return unexpected(bad_frame_id(id));
-      break;
+      // A frame whose ID no reader can name (lower case, a NUL) is left out;
+      // when its size ends it where the next frame or the padding begins, the
+      // frames after it are still read.
+      if (size == 0 || !plausible_frame_end(area, body_offset + size, layout)) break;
+      at = body_offset + static_cast<size_t>(size);
+      continue;
     }
 
     FrameSlot slot;
     slot.id = std::string_view(reinterpret_cast<const char*>(id.data()), id.size());
-    uint64_t size = 0;
-    if (major == 2) {
-      size = (uint32_t{area[at + 3]} << 16) | (uint32_t{area[at + 4]} << 8) | area[at + 5];
-    } else {
-      size = major == 3 ? be_u32(area.subspan(at + 4, 4)) : v24_frame_size(area, at);
-      slot.flags = static_cast<uint16_t>((area[at + 8] << 8) | area[at + 9]);
-    }
-    slot.body_offset = at + header_size;
+    if (major != 2) slot.flags = static_cast<uint16_t>((area[at + 8] << 8) | area[at + 9]);
+    slot.body_offset = body_offset;
     if (size > area.size() - slot.body_offset) {
       if (strict) return unexpected(Error::size_mismatch());
       break;

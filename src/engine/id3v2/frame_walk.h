@@ -25,10 +25,12 @@ struct FrameSlot {
 inline constexpr size_t kMaxFrames = size_t{1} << 14;
 
 // Walks the frames of `area` (the tag body after any extended header) up to
-// the padding or the end. An ID that is not three (ID3v2.2) or four capital
-// letters and digits, or a size that runs past the area, ends the walk with
-// the frames found before it, and empty frames are left out; in strict mode
-// each of these fails instead.
+// the padding or the end. A frame whose ID is not three (ID3v2.2) or four
+// capital letters and digits is left out, and the walk goes on behind it when
+// its size ends it at the next frame, the padding or the end, and stops
+// otherwise; a size that runs past the area ends the walk with the frames
+// found before it; empty frames are left out. In strict mode each of these
+// fails instead.
 Result<std::vector<FrameSlot>> walk_frames(std::span<const uint8_t> area, uint8_t major,
                                            ParsingMode mode);
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/error.h"
 #include "engine/id3v2/shared_bytes.h"
 
 namespace tagsmith::engine::id3v2 {
@@ -74,15 +75,26 @@ struct Frame {
   // The ID the frame is read as: its ID3v2.4 counterpart when the implicit
   // conversions apply ("TT2" -> "TIT2", "TYER" -> "TDRC"), else the stored ID.
   std::string id;
+  // The version whose layout the stored ID, flags and body follow (2, 3 or
+  // 4). Frames made by an edit are ID3v2.4 frames without flags.
+  uint8_t major = 4;
   FrameFlags flags;
   // The body as stored after the frame header, with tag-level
   // unsynchronisation undone; the flag bytes of the header (group, encryption
   // method, data length) included.
   SharedBytes raw;
+  // The body after those flag bytes, with frame-level unsynchronisation
+  // undone but still compressed or encrypted as stored: what a writer keeps
+  // of a frame it does not change. Unset when the flag bytes could not be read.
+  std::optional<SharedBytes> stored_data;
   // The data after frame-level unsynchronisation, data length indicator and
   // decompression are undone.
   SharedBytes content;
   FrameState state = FrameState::Decoded;
+  // For a damaged frame, the kind of error that stopped its decoding: a
+  // writer keeps the frame only when the fault was in the reader's limits
+  // (too much to inflate, memory) rather than in the bytes.
+  std::optional<ErrorKind> damage;
   FrameFields fields;
 
   // The bytes of a picture frame's image; empty for other frames.

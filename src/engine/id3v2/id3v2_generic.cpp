@@ -4,11 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/generic/position_text.h"
-#include "engine/id3v2/genre_resolution.h"
 #include "engine/id3v2/id3v2_keys.h"
 #include "engine/id3v2/id3v2_model.h"
-#include "engine/text/white_space.h"
+#include "engine/id3v2/id3v2_values.h"
 
 namespace tagsmith::engine {
 namespace {
@@ -30,10 +28,7 @@ TagItem item_for(std::optional<ItemKey> key, std::string_view key_text, ItemValu
 // number alone; "/12" an empty number and the total.
 void add_position(GenericTag& tag, const std::vector<std::string>& values, PositionKeys keys) {
   if (values.empty()) return;
-  PositionText position = split_position_text(values.front(), PositionTrim::WhiteSpace);
-  if (!position.total && values.size() > 1) {
-    position.total = std::string(trim_white_space(values[1]));
-  }
+  PositionText position = position_of_values(values);
   tag.items.push_back(text_item(keys.number, std::move(position.number)));
   if (position.total) tag.items.push_back(text_item(keys.total, std::move(*position.total)));
 }
@@ -43,7 +38,7 @@ void add_text_frame(GenericTag& tag, const Frame& frame, const id3v2::TextFields
   const std::optional<ItemKey> key = id3v2_key_for_frame(frame.id);
   for (const std::string& value : fields.values) {
     if (key == ItemKey::Genre) {
-      for (std::string& genre : id3v2::resolve_genres(value)) {
+      for (std::string& genre : genres_of_value(value)) {
         tag.items.push_back(text_item(ItemKey::Genre, std::move(genre)));
       }
     } else {

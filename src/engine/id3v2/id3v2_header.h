@@ -36,6 +36,10 @@ std::optional<Id3v2Header> parse_id3v2_header(std::span<const uint8_t> bytes) no
 // 3 and 4, and a compressed ID3v2.2 tag (whose compression was never defined).
 Result<void> check_id3v2_header(const Id3v2Header& header);
 
+// Synchsafe integers hold 28 bits: every size of a tag that is written must
+// stay below this.
+inline constexpr uint64_t kSynchsafeLimit = uint64_t{1} << 28;
+
 // A 28-bit synchsafe integer from four bytes of seven bits each.
 constexpr uint32_t synchsafe_u32(uint8_t a, uint8_t b, uint8_t c, uint8_t d) noexcept {
   return (uint32_t{a} << 21) | (uint32_t{b} << 14) | (uint32_t{c} << 7) | d;

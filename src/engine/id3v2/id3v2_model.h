@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "engine/generic/item_key.h"
@@ -22,10 +23,33 @@ class Id3v2Tag final : public NativeTag {
         frames_(std::move(frames)),
         pictures_read_(pictures_read) {}
 
+  // A new ID3v2.4 tag without frames (rendered as no bytes until it has some).
+  static std::unique_ptr<Id3v2Tag> empty() {
+    return std::make_unique<Id3v2Tag>(Id3v2Header{4, 0, 0, 0}, id3v2::SharedBytes{},
+                                      std::vector<id3v2::Frame>{}, true);
+  }
+
   TagFormat format() const noexcept override { return TagFormat::Id3v2; }
   GenericTag to_generic() const override;
 
-  // The header as read: version (major, minor), flags and size.
+  // The write side (id3v2_editing.cpp, id3v2_render.cpp). Items become text
+  // frames in UTF-8, TXXX frames for keys whose native name is not a frame ID,
+  // COMM frames with the item's language and description; TRCK and TPOS hold
+  // a number and a total each. COMM frames described "iTun..." are no comment
+  // items and stay when comments are removed.
+  bool accepts(ItemKey key) const noexcept override;
+  void remove_items(ItemKey key) override;
+  void append_item(const TagItem& item) override;
+  bool accepts_pictures() const noexcept override { return true; }
+  void remove_pictures(const std::function<bool(uint32_t type_code)>& which) override;
+  void add_picture(Picture picture, PicturePlace place) override;
+  // No frame that a render would write.
+  bool is_empty() const noexcept override;
+  // Always ID3v2.4 (see id3v2_render.cpp).
+  Result<std::vector<uint8_t>> render(const WriteOptions& options) const override;
+
+  // The header as read: version (major, minor), flags and size. Frames keep
+  // the version of their own layout (id3v2::Frame::major).
   const Id3v2Header& header() const noexcept { return header_; }
   // The extended header as stored (after tag-level unsynchronisation is
   // undone); empty if the tag has none.

@@ -25,6 +25,8 @@ struct BoxHeader {
   std::optional<std::array<uint8_t, 16>> user_type;
 
   uint64_t end() const noexcept { return offset + size; }
+  // Whether the size is stored in the 64-bit field after the name.
+  bool has_large_size() const noexcept { return header_size == 16 || header_size == 32; }
   uint64_t payload_offset() const noexcept { return offset + header_size; }
   uint64_t payload_size() const noexcept { return size - header_size; }
 };

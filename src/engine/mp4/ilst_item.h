@@ -1,6 +1,6 @@
 // The parsed form of the children of ilst: one item atom per tag field, each
 // with its data atoms. The payloads stay in the bytes they were read from;
-// an item refers to them by their place in the file.
+// an item refers to them by their place in those bytes.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/byte_range.h"
 #include "engine/mp4/box_header.h"
 
 namespace tagsmith::engine::mp4 {
 
-// A run of bytes, by its place in the file.
-struct ByteRange {
-  uint64_t offset = 0;
-  uint64_t length = 0;
-};
+using engine::ByteRange;
 
 // The well-known types of a data atom that the reader interprets.
 namespace data_type {
@@ -53,21 +50,9 @@ struct IlstItem {
 
   const FourCC& type() const noexcept { return header.type; }
   bool is_freeform() const noexcept { return header.type == box::kFreeform; }
-};
-
-// Where the tag sits in the box tree, and the boxes around it that the reader
-// does not interpret (hdlr, free, other children of udta and meta), so that a
-// save can rebuild udta and meta around a new ilst.
-struct TagLocation {
-  BoxHeader udta;
-  std::vector<BoxHeader> udta_children;  // in file order, meta among them
-  BoxHeader meta;
-  // The ISO form of meta carries a version and flags word before its
-  // children; the QuickTime form does not.
-  bool meta_is_full_box = true;
-  uint32_t meta_version_flags = 0;
-  std::vector<BoxHeader> meta_children;  // in file order, ilst among them
-  BoxHeader ilst;
+  // The rest of an ilst after an item header that could not be decoded: no
+  // header of its own, and nothing after it can be found.
+  bool is_damaged_rest() const noexcept { return header.header_size == 0; }
 };
 
 }  // namespace tagsmith::engine::mp4

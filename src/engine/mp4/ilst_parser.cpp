@@ -88,6 +88,16 @@ IlstItem damaged_rest(const BoxCursor& cursor) {
 
 }  // namespace
 
+Result<IlstItem> parse_ilst_item(const Box& atom, uint32_t depth, ParsingMode mode,
+                                 BoxBudget& budget) {
+  auto parsed = parse_item(atom, depth, budget);
+  if (!parsed) return unexpected(std::move(parsed).error());
+  if (parsed->damage && mode == ParsingMode::Strict) {
+    return unexpected(std::move(*parsed->damage));
+  }
+  return std::move(parsed->item);
+}
+
 Result<std::vector<IlstItem>> parse_ilst(const Box& ilst, uint32_t depth, ParsingMode mode,
                                          BoxBudget& budget) {
   std::vector<IlstItem> items;
@@ -102,12 +112,9 @@ Result<std::vector<IlstItem>> parse_ilst(const Box& ilst, uint32_t depth, Parsin
       items.push_back(damaged_rest(cursor));
       break;
     }
-    auto parsed = parse_item(*atom, depth + 1, budget);
-    if (!parsed) return unexpected(std::move(parsed).error());
-    if (parsed->damage && mode == ParsingMode::Strict) {
-      return unexpected(std::move(*parsed->damage));
-    }
-    items.push_back(std::move(parsed->item));
+    auto item = parse_ilst_item(*atom, depth + 1, mode, budget);
+    if (!item) return unexpected(std::move(item).error());
+    items.push_back(std::move(*item));
   }
   return items;
 }

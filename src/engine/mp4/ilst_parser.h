@@ -18,4 +18,8 @@ namespace tagsmith::engine::mp4 {
 Result<std::vector<IlstItem>> parse_ilst(const Box& ilst, uint32_t depth, ParsingMode mode,
                                          BoxBudget& budget);
 
+// One item atom of an ilst (at `depth`), as parse_ilst reads each of them.
+Result<IlstItem> parse_ilst_item(const Box& atom, uint32_t depth, ParsingMode mode,
+                                 BoxBudget& budget);
+
 }  // namespace tagsmith::engine::mp4

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/generic/genres.h"
-#include "engine/io/byte_reader.h"
 #include "engine/mp4/mp4_ilst.h"
 #include "engine/mp4/mp4_keys.h"
+#include "engine/mp4/number_pair.h"
 #include "engine/text/encoding.h"
 
 namespace tagsmith::engine {
@@ -19,7 +19,7 @@ constexpr uint32_t kFrontCoverTypeCode = 3;
 
 // The key of a freeform atom, for the key table and as an unknown key.
 std::string freeform_key(const IlstItem& item) {
-  return "----:" + *item.mean + ":" + *item.name;
+  return mp4::freeform_key(*item.mean, *item.name);
 }
 
 ItemValue value_of(const DataAtom& data, std::span<const uint8_t> payload) {
@@ -61,16 +61,12 @@ class GenericBuilder {
     }
   }
 
-  // trkn and disk: a big-endian number and total at bytes 2 to 5; a zero
-  // means the part is not set.
-  void add_pair(const IlstItem& item, ItemKey number_key, ItemKey total_key) {
+  // trkn and disk: the number pair of number_pair.h.
+  void add_pair(const IlstItem& item, mp4::PairKeys keys) {
     for (const DataAtom& data : item.data) {
-      ByteReader reader(ilst_.bytes(data.payload));
-      reader.skip(2);
-      const uint16_t number = reader.u16be();
-      const uint16_t total = reader.u16be();
-      if (number != 0) add(number_key, std::to_string(number));
-      if (total != 0) add(total_key, std::to_string(total));
+      const mp4::NumberPair pair = mp4::read_number_pair(ilst_.bytes(data.payload));
+      if (auto number = mp4::pair_part_text(pair.number)) add(keys.number, std::move(*number));
+      if (auto total = mp4::pair_part_text(pair.total)) add(keys.total, std::move(*total));
     }
   }
 
@@ -122,10 +118,8 @@ GenericTag Mp4Ilst::to_generic() const {
     const mp4::FourCC& type = item.type();
     if (type == mp4::box::kCoverArt) {
       if (read_pictures_) builder.add_pictures(item);
-    } else if (type == mp4::box::kTrackNumber) {
-      builder.add_pair(item, ItemKey::TrackNumber, ItemKey::TrackTotal);
-    } else if (type == mp4::box::kDiscNumber) {
-      builder.add_pair(item, ItemKey::DiscNumber, ItemKey::DiscTotal);
+    } else if (const auto pair = mp4::pair_keys(type)) {
+      builder.add_pair(item, *pair);
     } else if (type == mp4::box::kGenreNumber) {
       builder.add_genre_number(item);
     } else {

@@ -1,11 +1,16 @@
 #include "engine/mp4/moov_parser.h"
 
+#include "engine/mp4/ilst_parser.h"
 #include "engine/mp4/mp4_errors.h"
+#include "engine/mp4/udta_parser.h"
 
 namespace tagsmith::engine::mp4 {
 namespace {
 
 constexpr uint32_t kMoovDepth = 1;
+constexpr uint32_t kUdtaDepth = kMoovDepth + 1;
+// moov, udta, meta: the ilst is at depth 4.
+constexpr uint32_t kIlstDepth = kUdtaDepth + 2;
 
 // mvhd: a version and flags word, then times, time scale and duration in 32
 // bits (version 0) or 64 bits (version 1). The duration is the last field
@@ -18,12 +23,11 @@ bool is_valid_mvhd(std::span<const uint8_t> payload) noexcept {
   return payload.size() >= needed;
 }
 
-// The boxes between a track and its sample table.
-bool leads_to_chunk_offsets(const FourCC& type) noexcept {
-  return type == box::kMdia || type == box::kMinf || type == box::kStbl;
-}
-
 }  // namespace
+
+bool leads_to_chunk_offsets(const FourCC& type) noexcept {
+  return type == box::kTrak || type == box::kMdia || type == box::kMinf || type == box::kStbl;
+}
 
 Result<void> MoovParser::add(const Box& child) {
   if (auto admitted = budget_.admit(kMoovDepth + 1); !admitted) return admitted;
@@ -33,27 +37,47 @@ Result<void> MoovParser::add(const Box& child) {
     if (!is_valid_mvhd(child.payload())) return unexpected(Error::mp4_atom(detail::kBadMvhd));
     has_mvhd_ = true;
   } else if (type == box::kTrak) {
-    return collect_chunk_offsets(child, kMoovDepth + 1);
+    std::vector<BoxHeader> parents{child.header};
+    return collect_chunk_offsets(child, kMoovDepth + 1, parents);
   } else if (type == box::kUdta && !seen_udta_) {
-    // Only the first udta is looked at, as the place a save writes to.
     seen_udta_ = true;
-    if (!options_.read_tags) return {};
-    auto tag = parse_udta(child, kMoovDepth + 1, options_.parsing_mode, budget_);
-    if (!tag) return unexpected(std::move(tag).error());
-    tag_ = std::move(*tag);
+    // Only the first udta is looked at, as the place a save writes to.
+    return add_udta(child);
   }
   return {};
 }
 
-Result<void> MoovParser::add_unloaded(const BoxHeader& child) {
-  if (auto admitted = budget_.admit(kMoovDepth + 1); !admitted) return admitted;
-  contents_.children.push_back(child);
-  if (child.type == box::kMvhd) return unexpected(Error::mp4_atom(detail::kBadMvhd));
-  if (child.type == box::kTrak) contents_.chunk_offsets_complete = false;
+Result<void> MoovParser::add_udta(const Box& udta) {
+  auto contents = parse_udta(udta, kUdtaDepth, budget_);
+  // A read without tags does not fail for a damaged udta (it only misses
+  // where the tag sits).
+  if (!contents)
+    return options_.read_tags ? unexpected(std::move(contents).error()) : Result<void>{};
+  contents_.tag_location = std::move(contents->location);
+  if (!contents->ilst || !options_.read_tags) return {};
+  // The tag keeps its own copy of the ilst, with every range relative to
+  // the ilst's first byte rather than to the file.
+  std::vector<uint8_t> ilst_bytes(contents->ilst->bytes.begin(), contents->ilst->bytes.end());
+  BoxHeader local = contents->ilst->header;
+  local.offset = 0;
+  auto items = parse_ilst(Box{local, ilst_bytes}, kIlstDepth, options_.parsing_mode, budget_);
+  if (!items) return unexpected(std::move(items).error());
+  contents_.ilst =
+      std::make_unique<Mp4Ilst>(std::move(ilst_bytes), std::move(*items), options_.read_pictures);
   return {};
 }
 
-Result<void> MoovParser::collect_chunk_offsets(const Box& parent, uint32_t depth) {
+Result<void> MoovParser::add_unloaded(const BoxHeader& child,
+                                      std::vector<ChunkOffsetTable> tables) {
+  if (auto admitted = budget_.admit(kMoovDepth + 1); !admitted) return admitted;
+  contents_.children.push_back(child);
+  if (child.type == box::kMvhd) return unexpected(Error::mp4_atom(detail::kBadMvhd));
+  for (ChunkOffsetTable& table : tables) contents_.chunk_offset_tables.push_back(std::move(table));
+  return {};
+}
+
+Result<void> MoovParser::collect_chunk_offsets(const Box& parent, uint32_t depth,
+                                               std::vector<BoxHeader>& parents) {
   BoxCursor cursor(parent.payload(), parent.header.payload_offset());
   while (!cursor.at_end()) {
     if (auto admitted = budget_.admit(depth + 1); !admitted) return admitted;
@@ -61,21 +85,19 @@ Result<void> MoovParser::collect_chunk_offsets(const Box& parent, uint32_t depth
     if (!child) return unexpected(std::move(child).error());
     const FourCC& type = child->header.type;
     if (type == box::kStco || type == box::kCo64) {
-      contents_.chunk_offset_tables.push_back(child->header);
-    } else if (leads_to_chunk_offsets(type)) {
-      if (auto walked = collect_chunk_offsets(*child, depth + 1); !walked) return walked;
+      contents_.chunk_offset_tables.push_back({child->header, parents});
+    } else if (leads_to_chunk_offsets(type) && type != box::kTrak) {
+      parents.push_back(child->header);
+      auto walked = collect_chunk_offsets(*child, depth + 1, parents);
+      parents.pop_back();
+      if (!walked) return walked;
     }
   }
   return {};
 }
 
-Result<MoovContents> MoovParser::finish(std::vector<uint8_t> source, uint64_t source_offset) && {
+Result<MoovContents> MoovParser::finish() && {
   if (!has_mvhd_) return unexpected(Error::bad_data(FileType::Mp4, detail::kNoMvhd));
-  if (tag_) {
-    contents_.ilst =
-        std::make_unique<Mp4Ilst>(std::move(source), source_offset, std::move(tag_->location),
-                                  std::move(tag_->items), options_.read_pictures);
-  }
   return std::move(contents_);
 }
 

@@ -11,17 +11,27 @@
 #include "engine/mp4/box_budget.h"
 #include "engine/mp4/box_cursor.h"
 #include "engine/mp4/mp4_ilst.h"
-#include "engine/mp4/udta_parser.h"
+#include "engine/mp4/tag_location.h"
 #include "engine/read_options.h"
 
 namespace tagsmith::engine::mp4 {
 
-struct MoovContents {
-  std::vector<BoxHeader> children;             // in file order
-  std::vector<BoxHeader> chunk_offset_tables;  // stco and co64 boxes, in file order
-  bool chunk_offsets_complete = true;          // false when a track was not loaded
-  std::unique_ptr<Mp4Ilst> ilst;               // when udta holds an ilst
+// An stco or co64 box, with the boxes that lead to it from moov (trak, mdia,
+// minf, stbl; outermost first), whose sizes change when it does.
+struct ChunkOffsetTable {
+  BoxHeader box;
+  std::vector<BoxHeader> parents;
 };
+
+struct MoovContents {
+  std::vector<BoxHeader> children;                    // in file order
+  std::vector<ChunkOffsetTable> chunk_offset_tables;  // in file order
+  std::optional<TagLocation> tag_location;            // of the first udta
+  std::unique_ptr<Mp4Ilst> ilst;                      // when that udta holds an ilst
+};
+
+// Whether a box is one of those between a track and its chunk offsets.
+bool leads_to_chunk_offsets(const FourCC& type) noexcept;
 
 class MoovParser {
  public:
@@ -30,27 +40,23 @@ class MoovParser {
 
   // A child of moov with all its bytes.
   Result<void> add(const Box& child);
-  // A child of moov that was too large to load.
-  Result<void> add_unloaded(const BoxHeader& child);
+  // A child of moov that was too large to load. The chunk offset tables of
+  // such a track are found on the stream and handed over with it.
+  Result<void> add_unloaded(const BoxHeader& child, std::vector<ChunkOffsetTable> tables);
 
-  // True once a child given to add() held the tag: the bytes of that child
-  // must then reach finish() (see there).
-  bool has_tag() const noexcept { return tag_.has_value(); }
-
-  // Checks that moov was complete and gives what it held. `source` are the
-  // loaded bytes that hold the tag's udta, starting at `source_offset` in the
-  // file (the whole moov, or the udta box alone).
-  Result<MoovContents> finish(std::vector<uint8_t> source, uint64_t source_offset) &&;
+  // Checks that moov was complete and gives what it held.
+  Result<MoovContents> finish() &&;
 
  private:
-  Result<void> collect_chunk_offsets(const Box& parent, uint32_t depth);
+  Result<void> collect_chunk_offsets(const Box& parent, uint32_t depth,
+                                     std::vector<BoxHeader>& parents);
+  Result<void> add_udta(const Box& udta);
 
   const ReadOptions& options_;
   BoxBudget& budget_;
   MoovContents contents_;
   bool has_mvhd_ = false;
   bool seen_udta_ = false;
-  std::optional<IlstContents> tag_;
 };
 
 }  // namespace tagsmith::engine::mp4

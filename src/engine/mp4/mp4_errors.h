@@ -18,6 +18,9 @@ inline constexpr std::string_view kBadMeta = "meta atom is too short";
 inline constexpr std::string_view kBadData = "data atom is too short";
 inline constexpr std::string_view kBadMeanName = "mean or name atom is too short";
 inline constexpr std::string_view kFreeformIncomplete = "Freeform atom without mean or name";
+inline constexpr std::string_view kBadChunkOffsets = "Chunk offset table is damaged";
+inline constexpr std::string_view kBadFragment = "Movie fragment is damaged";
+inline constexpr std::string_view kBadSegmentIndex = "Segment index is damaged";
 
 inline constexpr std::string_view kNoMoov = "File contains no moov atom";
 inline constexpr std::string_view kNoMvhd = "moov atom contains no mvhd atom";

@@ -1,5 +1,6 @@
 #include "engine/mp4/mp4_file.h"
 
+#include "engine/mp4/mp4_layout.h"
 #include "engine/mp4/mp4_structure.h"
 
 namespace tagsmith::engine {
@@ -10,6 +11,7 @@ Result<ReadResult> read_mp4_file(ByteStream& stream, const ReadOptions& options)
   ReadResult result;
   result.file_type = FileType::Mp4;
   if (structure->ilst) result.tags.push_back(std::move(structure->ilst));
+  result.layout = std::make_unique<Mp4Layout>(std::move(structure->layout));
   return result;
 }
 

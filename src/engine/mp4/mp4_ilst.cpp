@@ -2,24 +2,61 @@
 
 #include <cstdlib>
 
+#include "engine/mp4/box_write.h"
+#include "engine/mp4/ilst_parser.h"
+#include "engine/mp4/item_atoms.h"
+
 namespace tagsmith::engine {
 
-Mp4Ilst::Mp4Ilst(std::vector<uint8_t> source, uint64_t source_offset, mp4::TagLocation location,
-                 std::vector<mp4::IlstItem> items, bool read_pictures)
-    : source_(std::move(source)),
-      source_offset_(source_offset),
-      location_(std::move(location)),
-      items_(std::move(items)),
-      read_pictures_(read_pictures) {}
+Mp4Ilst::Mp4Ilst(std::vector<uint8_t> ilst_box, std::vector<mp4::IlstItem> items,
+                 bool read_pictures)
+    : bytes_(std::move(ilst_box)), items_(std::move(items)), read_pictures_(read_pictures) {}
 
 std::span<const uint8_t> Mp4Ilst::bytes(const mp4::ByteRange& range) const noexcept {
-  // Every range came from a box that was bounds-checked inside the source,
-  // so a range outside it is a broken invariant: stop rather than guess.
-  if (range.offset < source_offset_) std::abort();
-  const uint64_t start = range.offset - source_offset_;
-  if (start > source_.size() || range.length > source_.size() - start) std::abort();
-  return std::span<const uint8_t>(source_).subspan(static_cast<size_t>(start),
-                                                   static_cast<size_t>(range.length));
+  // Every range came from a box that was bounds-checked inside the stored
+  // bytes, so a range outside them is a broken invariant: stop rather than
+  // guess.
+  if (range.offset > bytes_.size() || range.length > bytes_.size() - range.offset) std::abort();
+  return std::span<const uint8_t>(bytes_).subspan(static_cast<size_t>(range.offset),
+                                                  static_cast<size_t>(range.length));
+}
+
+Result<std::vector<uint8_t>> Mp4Ilst::render(const WriteOptions&) const {
+  uint64_t size = 8;
+  for (const mp4::IlstItem& item : items_) size += item.header.size;
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(size));
+  if (auto header = mp4::append_box_header(out, size, mp4::box::kIlst); !header) {
+    return unexpected(std::move(header).error());
+  }
+  for (const mp4::IlstItem& item : items_) {
+    mp4::append_with_explicit_size(out, bytes(item.header), item.header);
+  }
+  return out;
+}
+
+void Mp4Ilst::store_atom(size_t index, std::vector<uint8_t> atom, bool insert) {
+  const uint64_t offset = bytes_.size();
+  bytes_.insert(bytes_.end(), atom.begin(), atom.end());
+  const std::span<const uint8_t> stored = std::span<const uint8_t>(bytes_).subspan(offset);
+  // The atoms built by the edits are sound by construction: one that does
+  // not parse as an intact item is a bug.
+  auto header = mp4::decode_box_header(stored, offset, stored.size());
+  if (!header) std::abort();
+  mp4::BoxBudget budget(mp4::Limits{});
+  auto item = mp4::parse_ilst_item(mp4::Box{*header, stored}, 0, ParsingMode::Strict, budget);
+  if (!item || !item->intact) std::abort();
+  const auto at = items_.begin() + static_cast<std::ptrdiff_t>(index);
+  if (insert) {
+    items_.insert(at, std::move(*item));
+  } else {
+    *at = std::move(*item);
+  }
+}
+
+size_t Mp4Ilst::append_position() const noexcept {
+  if (!items_.empty() && items_.back().is_damaged_rest()) return items_.size() - 1;
+  return items_.size();
 }
 
 }  // namespace tagsmith::engine

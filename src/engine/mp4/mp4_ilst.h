@@ -1,10 +1,13 @@
-// The MP4 ilst tag as stored: its item atoms in atom order, the bytes they
-// were read from, and where the tag sits in the file. Everything the engine
-// does not interpret (unknown atoms, damaged atoms, hdlr and the other
-// children of meta and udta) is kept as stored bytes for a later save.
+// The MP4 ilst tag as stored: its item atoms in atom order and the bytes they
+// were read from. Everything the engine does not interpret (unknown atoms,
+// damaged atoms, children of an item other than its data atoms) is kept as
+// stored bytes, so that a save writes back every item the caller did not
+// change exactly as it was read. Where the tag sits in the file is the
+// container layout's business (mp4_layout.h), not the tag's.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -15,32 +18,68 @@ namespace tagsmith::engine {
 
 class Mp4Ilst final : public NativeTag {
  public:
-  // `source` holds the file's bytes from `source_offset` on and covers the
-  // whole udta box of `location`; every range of `items` lies inside it.
-  Mp4Ilst(std::vector<uint8_t> source, uint64_t source_offset, mp4::TagLocation location,
-          std::vector<mp4::IlstItem> items, bool read_pictures);
+  // covr stores no picture type; every covr picture is the front cover.
+  static constexpr uint32_t kCoverPictureType = 3;
+
+  // An empty tag.
+  Mp4Ilst() = default;
+  // `ilst_box` holds the whole ilst box as stored; every range of `items`
+  // is relative to its first byte.
+  Mp4Ilst(std::vector<uint8_t> ilst_box, std::vector<mp4::IlstItem> items, bool read_pictures);
 
   TagFormat format() const noexcept override { return TagFormat::Mp4Ilst; }
   // Text and number atoms become items, covr data atoms pictures (front
   // covers: MP4 stores no picture type); damaged atoms are left out.
   GenericTag to_generic() const override;
 
-  const std::vector<mp4::IlstItem>& items() const noexcept { return items_; }
-  const mp4::TagLocation& location() const noexcept { return location_; }
+  // The keys of the key table. A track or disc number or total is stored in
+  // the trkn or disk pair (number_pair.h); text goes into a data atom of
+  // type UTF-8, binary data into one of the implicit type.
+  bool accepts(ItemKey key) const noexcept override;
+  // Removes every intact atom that reads as the key (genre: "\xA9gen" and
+  // gnre); of a trkn or disk pair only the part of the key is cleared, and
+  // the atom goes once neither part is set.
+  void remove_items(ItemKey key) override;
+  // Adds a data atom to the last intact atom of the key's write name, or a
+  // new atom after the others; a pair part goes into the first data atom of
+  // the pair that does not have it set yet.
+  void append_item(const TagItem& item) override;
 
-  // The stored bytes of a range or a whole box inside the source (a range
-  // outside it is a programming error and aborts).
+  bool accepts_pictures() const noexcept override { return true; }
+  // Every covr picture has the front-cover type, so this removes all of them
+  // or none.
+  void remove_pictures(const std::function<bool(uint32_t type_code)>& which) override;
+  // A covr data atom whose type code names the MIME type (JPEG, PNG, BMP,
+  // GIF; implicit for any other); type and description are not stored.
+  void add_picture(Picture picture, PicturePlace place) override;
+
+  bool is_empty() const noexcept override { return items_.empty(); }
+  // The ilst box, each item as stored unless an edit changed it.
+  Result<std::vector<uint8_t>> render(const WriteOptions& options) const override;
+
+  const std::vector<mp4::IlstItem>& items() const noexcept { return items_; }
+
+  // The stored bytes of a range or a whole atom of the tag (a range outside
+  // them is a programming error and aborts).
   std::span<const uint8_t> bytes(const mp4::ByteRange& range) const noexcept;
   std::span<const uint8_t> bytes(const mp4::BoxHeader& box) const noexcept {
     return bytes(mp4::ByteRange{box.offset, box.size});
   }
 
  private:
-  std::vector<uint8_t> source_;
-  uint64_t source_offset_;
-  mp4::TagLocation location_;
+  // Stores the bytes of a new or changed atom and parses them; the item
+  // replaces items_[index] or, with `insert`, goes before it.
+  void store_atom(size_t index, std::vector<uint8_t> atom, bool insert);
+  // Where a new atom goes: after the others, but before a damaged rest of
+  // the ilst, which would otherwise swallow it when the tag is read again.
+  size_t append_position() const noexcept;
+  void append_pair_part(ItemKey key, const TagItem& item);
+
+  // Stored atoms first; atoms built by edits are appended. Bytes of atoms
+  // that an edit replaced or removed stay unused until the tag is dropped.
+  std::vector<uint8_t> bytes_;
   std::vector<mp4::IlstItem> items_;
-  bool read_pictures_;
+  bool read_pictures_ = true;
 };
 
 }  // namespace tagsmith::engine

@@ -43,4 +43,20 @@ const KeyTable& key_table() noexcept {
   return kTable;
 }
 
+std::string freeform_key(std::string_view mean, std::string_view name) {
+  std::string key(kFreeformPrefix);
+  key += mean;
+  key += ':';
+  key += name;
+  return key;
+}
+
+std::optional<FreeformName> split_freeform_key(std::string_view key) noexcept {
+  if (!key.starts_with(kFreeformPrefix)) return std::nullopt;
+  key.remove_prefix(kFreeformPrefix.size());
+  const size_t colon = key.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return FreeformName{key.substr(0, colon), key.substr(colon + 1)};
+}
+
 }  // namespace tagsmith::engine::mp4

@@ -1,14 +1,31 @@
-// The generic keys of ilst atoms, as data. Native keys are atom names as
-// stored bytes ("\xA9nam"), and "----:<mean>:<name>" for freeform atoms.
+// The ilst key table: generic keys and atom names. Names are the stored
+// bytes ("\xA9nam"), and "----:<mean>:<name>" for freeform atoms.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "engine/generic/key_table.h"
+#include "engine/mp4/fourcc.h"
 
 namespace tagsmith::engine::mp4 {
 
 // trkn and disk each hold a number and a total, so each appears under two
-// generic keys; gnre is the numeric form of genre, read beside "\xA9gen"
-// (which writing uses) and removed with it.
+// generic keys (number_pair.h holds their rule); gnre is the numeric form of
+// genre, read beside "\xA9gen" (which writing uses) and removed with it.
 const KeyTable& key_table() noexcept;
+
+inline constexpr std::string_view kFreeformPrefix = "----:";
+
+// The key text of a freeform atom.
+std::string freeform_key(std::string_view mean, std::string_view name);
+
+// The parts of a freeform key text ("----:com.apple.iTunes:ARTISTS").
+struct FreeformName {
+  std::string_view mean;
+  std::string_view name;
+};
+std::optional<FreeformName> split_freeform_key(std::string_view key) noexcept;
 
 }  // namespace tagsmith::engine::mp4

@@ -55,52 +55,74 @@ Result<TopLevel> walk_top_level(ByteStream& stream, StreamBoxReader& reader, Par
   return top;
 }
 
-// The loaded bytes that hold the tag, from `offset` on in the file.
-struct TagSource {
-  std::vector<uint8_t> bytes;
-  uint64_t offset = 0;
-};
-
-Result<TagSource> read_moov_in_memory(StreamBoxReader& reader, const BoxHeader& moov,
-                                      MoovParser& parser) {
+Result<void> read_moov_in_memory(StreamBoxReader& reader, const BoxHeader& moov,
+                                 MoovParser& parser) {
   auto bytes = reader.whole_box(moov);
   if (!bytes) return unexpected(std::move(bytes).error());
-  TagSource source{std::move(*bytes), moov.offset};
-  const Box box{moov, source.bytes};
+  const Box box{moov, *bytes};
   BoxCursor cursor(box.payload(), moov.payload_offset());
   while (!cursor.at_end()) {
     auto child = cursor.next();
     if (!child) return unexpected(std::move(child).error());
     if (auto added = parser.add(*child); !added) return unexpected(std::move(added).error());
   }
-  return source;
+  return {};
+}
+
+// The chunk offset tables under a track too large to load, found by walking
+// the headers of its boxes on the stream.
+Result<void> find_chunk_offsets_streamed(StreamBoxReader& reader, const BoxHeader& parent,
+                                         uint32_t depth, BoxBudget& budget,
+                                         std::vector<BoxHeader>& parents,
+                                         std::vector<ChunkOffsetTable>& tables) {
+  uint64_t offset = parent.payload_offset();
+  while (offset < parent.end()) {
+    if (auto admitted = budget.admit(depth + 1); !admitted) return admitted;
+    auto header = reader.header(offset, parent.end(), true);
+    if (!header) return unexpected(std::move(header).error());
+    offset = header->end();
+    if (header->type == box::kStco || header->type == box::kCo64) {
+      tables.push_back({*header, parents});
+    } else if (leads_to_chunk_offsets(header->type) && header->type != box::kTrak) {
+      parents.push_back(*header);
+      auto walked =
+          find_chunk_offsets_streamed(reader, *header, depth + 1, budget, parents, tables);
+      parents.pop_back();
+      if (!walked) return walked;
+    }
+  }
+  return {};
 }
 
 // A moov too large to load: its children are walked on the stream, and only
 // those that are small, or that may hold the tag, are loaded.
-Result<TagSource> read_moov_streamed(StreamBoxReader& reader, const BoxHeader& moov,
-                                     MoovParser& parser, uint64_t load_limit) {
-  TagSource source;
+Result<void> read_moov_streamed(StreamBoxReader& reader, const BoxHeader& moov, MoovParser& parser,
+                                BoxBudget& budget, uint64_t load_limit) {
   uint64_t offset = moov.payload_offset();
   while (offset < moov.end()) {
     auto header = reader.header(offset, moov.end(), true);
     if (!header) return unexpected(std::move(header).error());
     offset = header->end();
     if (header->size > load_limit && header->type != box::kUdta) {
-      if (auto added = parser.add_unloaded(*header); !added) {
+      std::vector<ChunkOffsetTable> tables;
+      if (header->type == box::kTrak) {
+        std::vector<BoxHeader> parents{*header};
+        auto found = find_chunk_offsets_streamed(reader, *header, kTopLevelDepth + 1, budget,
+                                                 parents, tables);
+        if (!found) return found;
+      }
+      if (auto added = parser.add_unloaded(*header, std::move(tables)); !added) {
         return unexpected(std::move(added).error());
       }
       continue;
     }
     auto bytes = reader.whole_box(*header);
     if (!bytes) return unexpected(std::move(bytes).error());
-    const bool had_tag = parser.has_tag();
     if (auto added = parser.add(Box{*header, *bytes}); !added) {
       return unexpected(std::move(added).error());
     }
-    if (!had_tag && parser.has_tag()) source = TagSource{std::move(*bytes), header->offset};
   }
-  return source;
+  return {};
 }
 
 }  // namespace
@@ -115,11 +137,11 @@ Result<Mp4Structure> read_mp4_structure(ByteStream& stream, const ReadOptions& o
   const BoxHeader& moov = *top->moov;
 
   MoovParser parser(options, budget);
-  auto source = moov.size <= limits.moov_in_memory
-                    ? read_moov_in_memory(reader, moov, parser)
-                    : read_moov_streamed(reader, moov, parser, limits.moov_in_memory);
-  if (!source) return unexpected(std::move(source).error());
-  auto contents = std::move(parser).finish(std::move(source->bytes), source->offset);
+  auto read = moov.size <= limits.moov_in_memory
+                  ? read_moov_in_memory(reader, moov, parser)
+                  : read_moov_streamed(reader, moov, parser, budget, limits.moov_in_memory);
+  if (!read) return unexpected(std::move(read).error());
+  auto contents = std::move(parser).finish();
   if (!contents) return unexpected(std::move(contents).error());
 
   Mp4Structure structure;
@@ -128,7 +150,7 @@ Result<Mp4Structure> read_mp4_structure(ByteStream& stream, const ReadOptions& o
   structure.layout.moov = moov;
   structure.layout.moov_children = std::move(contents->children);
   structure.layout.chunk_offset_tables = std::move(contents->chunk_offset_tables);
-  structure.layout.chunk_offsets_complete = contents->chunk_offsets_complete;
+  structure.layout.tag = std::move(contents->tag_location);
   structure.ilst = std::move(contents->ilst);
   return structure;
 }

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/io/byte_stream.h"
 #include "engine/mp4/box_budget.h"
 #include "engine/mp4/box_header.h"
+#include "engine/mp4/moov_parser.h"
 #include "engine/mp4/mp4_ilst.h"
+#include "engine/mp4/tag_location.h"
 #include "engine/read_options.h"
 
 namespace tagsmith::engine::mp4 {
@@ -21,9 +24,10 @@ struct FileLayout {
   // past the end of a truncated file (never moov).
   std::vector<BoxHeader> top_level;
   BoxHeader moov;
-  std::vector<BoxHeader> moov_children;        // in file order
-  std::vector<BoxHeader> chunk_offset_tables;  // stco and co64 boxes, in file order
-  bool chunk_offsets_complete = true;          // false when a track was too large to load
+  std::vector<BoxHeader> moov_children;               // in file order
+  std::vector<ChunkOffsetTable> chunk_offset_tables;  // of every track, in file order
+  // The first udta of moov and the tag in it; nothing when moov has no udta.
+  std::optional<TagLocation> tag;
 };
 
 struct Mp4Structure {

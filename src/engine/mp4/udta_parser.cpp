@@ -1,10 +1,11 @@
 #include "engine/mp4/udta_parser.h"
 
-#include "engine/mp4/ilst_parser.h"
 #include "engine/mp4/mp4_errors.h"
 
 namespace tagsmith::engine::mp4 {
 namespace {
+
+constexpr FourCC kMetadataHandler = fourcc("mdir");
 
 bool is_name_byte(uint8_t b) noexcept {
   return (b >= 0x20 && b <= 0x7E) || b == 0xA9;
@@ -24,62 +25,61 @@ bool starts_with_box_header(std::span<const uint8_t> payload) noexcept {
   return true;
 }
 
-struct MetaChildren {
-  std::vector<BoxHeader> headers;
-  std::optional<Box> ilst;
-};
-
-// The children of meta (at `depth`), and the first ilst among them.
-Result<MetaChildren> walk_meta_children(std::span<const uint8_t> bytes, uint64_t offset,
-                                        uint32_t depth, BoxBudget& budget) {
-  MetaChildren children;
-  BoxCursor cursor(bytes, offset);
-  while (!cursor.at_end()) {
-    if (auto admitted = budget.admit(depth); !admitted) {
-      return unexpected(std::move(admitted).error());
-    }
-    auto child = cursor.next();
-    if (!child) return unexpected(std::move(child).error());
-    children.headers.push_back(child->header);
-    if (child->header.type == box::kIlst && !children.ilst) children.ilst = *child;
-  }
-  return children;
+// hdlr: version and flags, a predefined word, then the handler type.
+bool is_metadata_handler(const Box& hdlr) noexcept {
+  ByteReader reader(hdlr.payload());
+  reader.skip(8);
+  const auto type = reader.bytes(4);
+  return !reader.overrun() && fourcc_at(type) == kMetadataHandler;
 }
 
-// The ilst of one meta box (at `depth`), if it has one.
-Result<std::optional<IlstContents>> parse_meta(const Box& meta, uint32_t depth, ParsingMode mode,
-                                               BoxBudget& budget) {
-  IlstContents contents;
-  TagLocation& location = contents.location;
+struct ParsedMeta {
+  MetaLocation location;
+  std::optional<Box> ilst;
+  bool metadata_handler = false;
+};
+
+// The children of one meta box (at `depth`), and the first ilst among them.
+Result<ParsedMeta> parse_meta(const Box& meta, uint32_t depth, BoxBudget& budget) {
+  ParsedMeta parsed;
+  MetaLocation& location = parsed.location;
   location.meta = meta.header;
   auto payload = meta.payload();
   uint64_t children_offset = meta.header.payload_offset();
   if (starts_with_box_header(payload)) {
-    location.meta_is_full_box = false;
+    location.is_full_box = false;
   } else {
     ByteReader reader(payload);
-    location.meta_version_flags = reader.u32be();
+    location.version_flags = reader.u32be();
     if (reader.overrun()) return unexpected(Error::mp4_atom(detail::kBadMeta));
     payload = reader.rest();
     children_offset += 4;
   }
-  auto children = walk_meta_children(payload, children_offset, depth + 1, budget);
-  if (!children) return unexpected(std::move(children).error());
-  if (!children->ilst) return std::optional<IlstContents>{};
-  location.meta_children = std::move(children->headers);
-  location.ilst = children->ilst->header;
-  auto items = parse_ilst(*children->ilst, depth + 1, mode, budget);
-  if (!items) return unexpected(std::move(items).error());
-  contents.items = std::move(*items);
-  return std::optional<IlstContents>(std::move(contents));
+  BoxCursor cursor(payload, children_offset);
+  while (!cursor.at_end()) {
+    if (auto admitted = budget.admit(depth + 1); !admitted) {
+      return unexpected(std::move(admitted).error());
+    }
+    auto child = cursor.next();
+    if (!child) return unexpected(std::move(child).error());
+    const FourCC& type = child->header.type;
+    if (type == box::kIlst && !parsed.ilst) {
+      location.ilst = location.children.size();
+      parsed.ilst = *child;
+    } else if (type == box::kHdlr && is_metadata_handler(*child)) {
+      parsed.metadata_handler = true;
+    }
+    location.children.push_back(child->header);
+  }
+  return parsed;
 }
 
 }  // namespace
 
-Result<std::optional<IlstContents>> parse_udta(const Box& udta, uint32_t depth, ParsingMode mode,
-                                               BoxBudget& budget) {
-  std::vector<BoxHeader> headers;
-  std::optional<IlstContents> found;
+Result<UdtaContents> parse_udta(const Box& udta, uint32_t depth, BoxBudget& budget) {
+  UdtaContents contents;
+  TagLocation& location = contents.location;
+  location.udta = udta.header;
   BoxCursor cursor(udta.payload(), udta.header.payload_offset());
   while (!cursor.at_end()) {
     if (auto admitted = budget.admit(depth + 1); !admitted) {
@@ -87,17 +87,20 @@ Result<std::optional<IlstContents>> parse_udta(const Box& udta, uint32_t depth, 
     }
     auto child = cursor.next();
     if (!child) return unexpected(std::move(child).error());
-    headers.push_back(child->header);
-    if (child->header.type != box::kMeta || found) continue;
-    auto meta = parse_meta(*child, depth + 1, mode, budget);
+    const size_t index = location.udta_children.size();
+    location.udta_children.push_back(child->header);
+    // Metas after the one that holds the tag are kept as they are.
+    if (child->header.type != box::kMeta || contents.ilst) continue;
+    auto meta = parse_meta(*child, depth + 1, budget);
     if (!meta) return unexpected(std::move(meta).error());
-    found = std::move(*meta);
+    const bool first_metadata_meta = meta->metadata_handler && !location.meta;
+    if (meta->ilst || first_metadata_meta) {
+      location.meta_index = index;
+      location.meta = std::move(meta->location);
+      contents.ilst = meta->ilst;
+    }
   }
-  if (found) {
-    found->location.udta = udta.header;
-    found->location.udta_children = std::move(headers);
-  }
-  return found;
+  return contents;
 }
 
 }  // namespace tagsmith::engine::mp4

@@ -3,23 +3,23 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "engine/mp4/box_budget.h"
 #include "engine/mp4/box_cursor.h"
-#include "engine/mp4/ilst_item.h"
-#include "engine/read_options.h"
+#include "engine/mp4/tag_location.h"
 
 namespace tagsmith::engine::mp4 {
 
-struct IlstContents {
+struct UdtaContents {
   TagLocation location;
-  std::vector<IlstItem> items;
+  // The ilst of the first meta that has one; its bytes lie inside the udta
+  // box that was parsed.
+  std::optional<Box> ilst;
 };
 
-// The tag of a udta box (at `depth`): the ilst of its first meta box that has
-// one. Nothing when there is no such ilst. A damaged udta or meta fails.
-Result<std::optional<IlstContents>> parse_udta(const Box& udta, uint32_t depth, ParsingMode mode,
-                                               BoxBudget& budget);
+// Where the tag of a udta box (at `depth`) sits: the ilst of its first meta
+// box that has one, or the meta a new ilst would go into. A damaged udta or
+// meta fails.
+Result<UdtaContents> parse_udta(const Box& udta, uint32_t depth, BoxBudget& budget);
 
 }  // namespace tagsmith::engine::mp4

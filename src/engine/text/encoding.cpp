@@ -86,6 +86,24 @@ std::string sanitize_utf8(std::string_view text) {
   return out;
 }
 
+std::string utf8_to_latin1(std::string_view text, char unmappable) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = valid_sequence_length(text, i);
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (n == 1) {
+      out += text[i];
+    } else if (n == 2 && lead <= 0xC3) {  // U+0080 to U+00FF
+      out += static_cast<char>(((lead & 0x1F) << 6) | (static_cast<uint8_t>(text[i + 1]) & 0x3F));
+    } else {
+      out += unmappable;
+    }
+    i += n == 0 ? 1 : n;
+  }
+  return out;
+}
+
 std::string latin1_to_utf8(std::span<const uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -25,6 +25,11 @@ std::string utf16_to_utf8(std::span<const uint8_t> bytes, Utf16Order order);
 std::string utf16_bom_to_utf8(std::span<const uint8_t> bytes,
                               Utf16Order fallback = Utf16Order::LittleEndian);
 
+// Encodes UTF-8 text in Latin-1, for fields that can hold nothing else (ID3v1
+// fields, ID3v2 MIME types): a character past U+00FF, or an invalid
+// sequence, becomes `unmappable`.
+std::string utf8_to_latin1(std::string_view text, char unmappable = '?');
+
 // Appends the UTF-8 form of one code point (U+FFFD for an invalid one).
 void append_utf8(std::string& out, uint32_t code_point);
 

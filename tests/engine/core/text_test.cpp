@@ -36,6 +36,32 @@ TEST(Encoding, Latin1AndUtf8Sanitising) {
   EXPECT_FALSE(is_valid_utf8("\xC0\x80"));
 }
 
+TEST(Encoding, Utf8ToLatin1ReplacesWhatLatin1CannotHold) {
+  struct Case {
+    std::string utf8;
+    std::string latin1;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"\xC2\x80\xC3\xBF", "\x80\xFF"},  // U+0080 and U+00FF, the ends of Latin-1
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       "Gr\xF6\xDF"
+       "e"},
+      {"\xC4\x80", "?"},          // U+0100
+      {"\xE2\x99\xAB!", "?!"},    // U+266B
+      {"\xF0\x9F\x8E\xB5", "?"},  // one character past the BMP
+      {"a\xFF"
+       "b\xC3",
+       "a?b?"},  // invalid and cut-short sequences
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_to_latin1(c.utf8), c.latin1) << c.utf8;
+  }
+  EXPECT_EQ(utf8_to_latin1("\xE2\x99\xAB", '_'), "_");
+}
+
 TEST(WhiteSpace, TrimsUnicodeWhiteSpaceOnBothSides) {
   EXPECT_EQ(trim_white_space("  A \t"), "A");
   // NO-BREAK SPACE and IDEOGRAPHIC SPACE are white space; "é" is not.

@@ -143,6 +143,10 @@ TEST(Id3v2Encryption, EncryptedFramesStayOpaque) {
        secret},
       {"2.4 with data length indicator", 4,
        frame(4, "TIT2", join({{0x81}, synchsafe(100), secret}), 0x0005), secret},
+      // Whether a data length comes with an encrypted frame is the method's
+      // matter in 2.4.
+      {"2.4 without data length indicator", 4, frame(4, "TIT2", join({{0x81}, secret}), 0x0004),
+       secret},
       {"2.4 unsynchronised", 4,
        frame(4, "TIT2", join({{0x81}, synchsafe(100), unsynchronise(secret)}), 0x0007), secret},
   };

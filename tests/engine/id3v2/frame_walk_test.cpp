@@ -10,30 +10,44 @@ namespace {
 const Bytes kTitle = frame(4, "TIT2", latin1_text("Title"));
 const Bytes kAlbum = frame(4, "TALB", latin1_text("Album"));
 
-TEST(Id3v2FrameWalk, EndsAtPaddingGarbageOrAnOversizedFrameKeepingEarlierFrames) {
+TEST(Id3v2FrameWalk, EndsAtPaddingOrGarbageAndSkipsFramesWithBadIds) {
   Bytes oversized = frame(4, "TPE1", latin1_text("Artist"));
   oversized[7] = 0x7F;  // a size far past the tag
+  Bytes bad_id_past_end = frame(4, "tpe1", latin1_text("x"));
+  bad_id_past_end[7] = 0x7F;
+  const std::vector<std::string> title_only{"TrackTitle=Title"};
+  const std::vector<std::string> title_and_album{"TrackTitle=Title", "AlbumTitle=Album"};
   struct Case {
     const char* name;
     Bytes body;
+    std::vector<std::string> items;
     std::string strict_error;  // empty: strict mode reads the same
   };
   const Case cases[] = {
-      {"padding", join({kTitle, Bytes(20, 0), kAlbum}), ""},
-      {"lower-case ID", join({kTitle, frame(4, "tpe1", latin1_text("x")), kAlbum}),
+      {"padding", join({kTitle, Bytes(20, 0), kAlbum}), title_only, ""},
+      // A frame with an ID no reader names is left out; its size still leads
+      // to the next frame.
+      {"lower-case ID", join({kTitle, frame(4, "tpe1", latin1_text("x")), kAlbum}), title_and_album,
        "ID3v2: Failed to parse a frame ID: 0x[74, 70, 65, 31]"},
       {"ID with a NUL",
        join({kTitle, frame(4, std::string("TP\0\xFF", 4), latin1_text("x")), kAlbum}),
-       "ID3v2: Failed to parse a frame ID: 0x[54, 50, 0, ff]"},
-      {"size past the tag", join({kTitle, oversized, kAlbum}),
+       title_and_album, "ID3v2: Failed to parse a frame ID: 0x[54, 50, 0, ff]"},
+      {"bad ID before the padding", join({kTitle, frame(4, "tpe1", latin1_text("x")), Bytes(8, 0)}),
+       title_only, "ID3v2: Failed to parse a frame ID: 0x[74, 70, 65, 31]"},
+      // Where the size of such a frame leads nowhere, the walk ends there.
+      {"bad ID with a size past the tag", join({kTitle, bad_id_past_end, kAlbum}), title_only,
+       "ID3v2: Failed to parse a frame ID: 0x[74, 70, 65, 31]"},
+      {"garbage", join({kTitle, bytes_of("garbage bytes here, no frame"), kAlbum}), title_only,
+       "ID3v2: Failed to parse a frame ID: 0x[67, 61, 72, 62]"},
+      {"size past the tag", join({kTitle, oversized, kAlbum}), title_only,
        "Encountered an invalid item size, either too big or too small to be valid"},
-      {"too few bytes left for a header", join({kTitle, bytes_of("TALB")}), ""},
+      {"too few bytes left for a header", join({kTitle, bytes_of("TALB")}), title_only, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(items_of(tag(4, c.body)), std::vector<std::string>{"TrackTitle=Title"});
+    EXPECT_EQ(items_of(tag(4, c.body)), c.items);
     if (c.strict_error.empty()) {
-      EXPECT_EQ(items_of(tag(4, c.body), strict()), std::vector<std::string>{"TrackTitle=Title"});
+      EXPECT_EQ(items_of(tag(4, c.body), strict()), c.items);
     } else {
       EXPECT_EQ(error_text(tag(4, c.body), strict()), c.strict_error);
     }
@@ -104,9 +118,6 @@ TEST(Id3v2FrameDamage, DamageInsideAFrameSkipsOnlyThatFrame) {
        "ID3v2: Frame isn't long enough to extract the necessary information"},
       {"2.4 compressed frame without data length indicator", 4,
        frame(4, "TPE1", zlib_compress(latin1_text("x")), 0x0008),
-       "ID3v2: Encountered an encrypted frame without a data length indicator"},
-      {"2.4 encrypted frame without data length indicator", 4,
-       frame(4, "TPE1", {0x80, 1, 2, 3}, 0x0004),
        "ID3v2: Encountered an encrypted frame without a data length indicator"},
       {"broken zlib stream", 4,
        frame(4, "TPE1", join({synchsafe(2), {0x78, 0x9C, 0xFF, 0xFF}}), 0x0009),

@@ -36,17 +36,12 @@ inline Bytes be32(uint32_t n) {
 // (synchsafe in 2.4, unless plain_size) and flags in 2.3 and 2.4.
 inline Bytes frame(uint8_t major, std::string_view id, const Bytes& body, uint16_t flags = 0,
                    bool plain_size = false) {
-  Bytes out = bytes_of(id);
   const auto size = static_cast<uint32_t>(body.size());
   if (major == 2) {
-    out.insert(out.end(), {uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
-  } else {
-    const Bytes size_bytes = major == 4 && !plain_size ? synchsafe(size) : be32(size);
-    out.insert(out.end(), size_bytes.begin(), size_bytes.end());
-    out.insert(out.end(), {uint8_t(flags >> 8), uint8_t(flags)});
+    return join({bytes_of(id), {uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)}, body});
   }
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+  const Bytes size_bytes = major == 4 && !plain_size ? synchsafe(size) : be32(size);
+  return join({bytes_of(id), size_bytes, {uint8_t(flags >> 8), uint8_t(flags)}, body});
 }
 
 // A tag: header, then `body` (extended header and frames), then padding and,

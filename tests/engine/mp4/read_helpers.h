@@ -42,6 +42,12 @@ inline Bytes to_bytes(std::span<const uint8_t> bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
+// The stored bytes of a box of the file.
+inline Bytes slice(const Bytes& file, const BoxHeader& box) {
+  return {file.begin() + static_cast<std::ptrdiff_t>(box.offset),
+          file.begin() + static_cast<std::ptrdiff_t>(box.end())};
+}
+
 inline std::vector<std::string> texts_of(const GenericTag& tag, ItemKey key) {
   std::vector<std::string> texts;
   for (const TagItem& item : tag.items) {

@@ -99,8 +99,12 @@ TEST(Mp4Structure, ALargeMoovIsWalkedOnTheStreamWithTheSameResult) {
     ASSERT_TRUE(streamed) << streamed.error().text();
     ASSERT_TRUE(streamed->ilst);
     expect_title_and_track(streamed->ilst->to_generic());
-    EXPECT_EQ(streamed->ilst->location().ilst.offset, in_memory->ilst->location().ilst.offset);
+    ASSERT_TRUE(streamed->layout.tag && in_memory->layout.tag);
+    EXPECT_EQ(streamed->layout.tag->udta.offset, in_memory->layout.tag->udta.offset);
+    EXPECT_EQ(*streamed->ilst->render({}), *in_memory->ilst->render({}));
     EXPECT_EQ(streamed->layout.moov_children.size(), in_memory->layout.moov_children.size());
+    EXPECT_EQ(streamed->layout.chunk_offset_tables.size(),
+              in_memory->layout.chunk_offset_tables.size());
   }
 }
 
@@ -129,25 +133,62 @@ TEST(Mp4Structure, LayoutRecordsWhereTheTagAndItsNeighboursSit) {
   ASSERT_EQ(layout.moov_children.size(), 4u);
 
   const uint64_t udta_at = file_ftyp.size() + 8 + header_mvhd.size() + trak1.size() + trak2.size();
+  const uint64_t trak1_at = file_ftyp.size() + 8 + header_mvhd.size();
   ASSERT_EQ(layout.chunk_offset_tables.size(), 2u);
-  EXPECT_EQ(layout.chunk_offset_tables[0].type, box::kStco);
-  EXPECT_EQ(layout.chunk_offset_tables[0].offset, file_ftyp.size() + 8 + header_mvhd.size() + 32);
-  EXPECT_EQ(layout.chunk_offset_tables[1].type, box::kCo64);
-  EXPECT_TRUE(layout.chunk_offsets_complete);
+  EXPECT_EQ(layout.chunk_offset_tables[0].box.type, box::kStco);
+  EXPECT_EQ(layout.chunk_offset_tables[0].box.offset, trak1_at + 32);
+  EXPECT_EQ(layout.chunk_offset_tables[1].box.type, box::kCo64);
+  // trak, mdia, minf, stbl: each 8 bytes of header before the next.
+  ASSERT_EQ(layout.chunk_offset_tables[0].parents.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(layout.chunk_offset_tables[0].parents[i].offset, trak1_at + 8 * i);
+  }
 
-  ASSERT_TRUE(structure->ilst);
-  const TagLocation& at = structure->ilst->location();
+  ASSERT_TRUE(layout.tag);
+  const TagLocation& at = *layout.tag;
   EXPECT_EQ(at.udta.offset, udta_at);
   EXPECT_EQ(at.udta.size, udta.size());
   ASSERT_EQ(at.udta_children.size(), 2u);
-  EXPECT_EQ(to_bytes(structure->ilst->bytes(at.udta_children[0])), cprt);
-  EXPECT_EQ(at.meta.offset, udta_at + 8 + cprt.size());
-  EXPECT_TRUE(at.meta_is_full_box);
-  ASSERT_EQ(at.meta_children.size(), 3u);
-  EXPECT_EQ(to_bytes(structure->ilst->bytes(at.meta_children[0])), hdlr());
-  EXPECT_EQ(to_bytes(structure->ilst->bytes(at.meta_children[2])), pad);
-  EXPECT_EQ(at.ilst.offset, at.meta.offset + 12 + hdlr().size());
-  EXPECT_EQ(to_bytes(structure->ilst->bytes(at.ilst)), ilst_box);
+  EXPECT_EQ(slice(file, at.udta_children[0]), cprt);
+  EXPECT_EQ(at.meta_index, 1u);
+  ASSERT_TRUE(at.meta);
+  EXPECT_EQ(at.meta->meta.offset, udta_at + 8 + cprt.size());
+  EXPECT_TRUE(at.meta->is_full_box);
+  ASSERT_EQ(at.meta->children.size(), 3u);
+  EXPECT_EQ(slice(file, at.meta->children[0]), hdlr());
+  EXPECT_EQ(slice(file, at.meta->children[2]), pad);
+  ASSERT_EQ(at.meta->ilst, 1u);
+  EXPECT_EQ(at.meta->children[1].offset, at.meta->meta.offset + 12 + hdlr().size());
+  EXPECT_EQ(slice(file, at.meta->children[1]), ilst_box);
+  // The tag keeps its own copy of the ilst, with no file position in it.
+  ASSERT_TRUE(structure->ilst);
+  EXPECT_EQ(structure->ilst->items().front().header.offset, 8u);
+}
+
+TEST(Mp4Structure, TheMetaANewIlstGoesIntoIsTheOneWithTheMetadataHandler) {
+  const Bytes other_handler =
+      full_box("hdlr", 0, cat({be32(0), text("ID32"), Bytes(12, 0), Bytes(1, 0)}));
+  const Bytes id3_meta = meta(other_handler);
+  const Bytes itunes_meta = meta(hdlr());
+  struct Case {
+    const char* name;
+    Bytes udta;
+    std::optional<size_t> meta_index;
+  };
+  const Case cases[] = {
+      {"mdir after another handler", box("udta", cat({id3_meta, itunes_meta})), 1},
+      {"only another handler", box("udta", id3_meta), std::nullopt},
+      {"no meta", box("udta", box("cprt", text("c"))), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto structure = read_structure(cat({ftyp(), moov({mvhd(), c.udta}), media()}));
+    ASSERT_TRUE(structure) << structure.error().text();
+    ASSERT_TRUE(structure->layout.tag);
+    EXPECT_EQ(structure->layout.tag->meta_index, c.meta_index);
+    EXPECT_EQ(structure->layout.tag->meta.has_value(), c.meta_index.has_value());
+    EXPECT_FALSE(structure->ilst);
+  }
 }
 
 TEST(Mp4Structure, MetaVersionAndFlagsAreKept) {
@@ -157,26 +198,31 @@ TEST(Mp4Structure, MetaVersionAndFlagsAreKept) {
   auto structure = read_structure(file);
   ASSERT_TRUE(structure) << structure.error().text();
   ASSERT_TRUE(structure->ilst);
-  EXPECT_TRUE(structure->ilst->location().meta_is_full_box);
-  EXPECT_EQ(structure->ilst->location().meta_version_flags, 1u);
+  EXPECT_TRUE(structure->layout.tag->meta->is_full_box);
+  EXPECT_EQ(structure->layout.tag->meta->version_flags, 1u);
 
   const Bytes quicktime = cat({ftyp(), moov({mvhd(), box("udta", meta(ilst_box, false))})});
   auto without = read_structure(quicktime);
   ASSERT_TRUE(without) << without.error().text();
   ASSERT_TRUE(without->ilst);
-  EXPECT_FALSE(without->ilst->location().meta_is_full_box);
+  EXPECT_FALSE(without->layout.tag->meta->is_full_box);
   expect_title_and_track(without->ilst->to_generic());
 }
 
-TEST(Mp4Structure, TracksTooLargeToLoadAreSkippedAndSaidSo) {
+TEST(Mp4Structure, TracksTooLargeToLoadHaveTheirChunkOffsetsFoundOnTheStream) {
   Limits small;
   small.moov_in_memory = 200;
   const Bytes big_trak = trak_with(cat({stco(0), box("free", Bytes(300, 0))}));
   const Bytes file = cat({ftyp(), moov({mvhd(), big_trak, tagged_udta()}), media()});
   auto structure = read_structure(file, {}, small);
   ASSERT_TRUE(structure) << structure.error().text();
-  EXPECT_FALSE(structure->layout.chunk_offsets_complete);
-  EXPECT_TRUE(structure->layout.chunk_offset_tables.empty());
+  ASSERT_EQ(structure->layout.chunk_offset_tables.size(), 1u);
+  const ChunkOffsetTable& table = structure->layout.chunk_offset_tables[0];
+  EXPECT_EQ(table.box.type, box::kStco);
+  ASSERT_EQ(table.parents.size(), 4u);
+  EXPECT_EQ(table.parents[0].type, box::kTrak);
+  EXPECT_EQ(table.parents[3].type, box::kStbl);
+  EXPECT_EQ(slice(file, table.box), stco(0));
   expect_title_and_track(structure->ilst->to_generic());
 }
 

@@ -1,0 +1,29 @@
+// The frames that edits make: ID3v2.4 frames without flags, text in UTF-8
+// (encoding 3), whose content and fields say the same.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/generic/generic_tag.h"
+#include "engine/id3v2/id3v2_frame.h"
+
+namespace tagsmith::engine::id3v2 {
+
+// A text frame (T*** but TXXX): the values separated by NUL.
+Frame text_frame(std::string_view id, std::vector<std::string> values);
+
+// A TXXX frame: the description, NUL, the values separated by NUL.
+Frame user_text_frame(std::string description, std::vector<std::string> values);
+
+// A COMM frame: the three-letter language, the description, the text.
+Frame comment_frame(std::string language, std::string description, std::vector<std::string> values);
+
+// An APIC frame: the MIME type in Latin-1 (empty when the picture has none),
+// the picture type, the description (empty when none) and the bytes. A type
+// code past what the byte holds is stored as 0 (other).
+Frame picture_frame(const Picture& picture);
+
+}  // namespace tagsmith::engine::id3v2

@@ -1,0 +1,257 @@
+#include "engine/mp4/metadata_region.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "engine/mp4/box_write.h"
+
+namespace tagsmith::engine::mp4 {
+namespace {
+
+constexpr FourCC kMetadataHandler = fourcc("mdir");
+constexpr FourCC kAppleManufacturer = fourcc("appl");
+
+// The children [first, end) of a parent: a run of boxes next to each other.
+struct Run {
+  size_t first = 0;
+  size_t end = 0;
+};
+
+// The box at `index` and the free boxes on either side of it.
+Run run_around(const std::vector<BoxHeader>& children, size_t index) {
+  Run run{index, index + 1};
+  while (run.first > 0 && is_free_space(children[run.first - 1].type)) --run.first;
+  while (run.end < children.size() && is_free_space(children[run.end].type)) ++run.end;
+  return run;
+}
+
+// The free boxes at the end of a parent's children (none: an empty run).
+Run trailing_free(const std::vector<BoxHeader>& children) {
+  Run run{children.size(), children.size()};
+  while (run.first > 0 && is_free_space(children[run.first - 1].type)) --run.first;
+  return run;
+}
+
+// Where a run sits; an empty run is an empty range at `parent_end`.
+ByteRange range_of(const std::vector<BoxHeader>& children, Run run, uint64_t parent_end) {
+  if (run.first == run.end) return {parent_end, 0};
+  const uint64_t start = children[run.first].offset;
+  return {start, children[run.end - 1].end() - start};
+}
+
+// hdlr for iTunes metadata: version and flags, a predefined word, the
+// handler type, three reserved words (the first naming Apple, as iTunes
+// writes it), and an empty name.
+std::vector<uint8_t> metadata_handler() {
+  std::vector<uint8_t> out;
+  static_cast<void>(append_box_header(out, 33, box::kHdlr));
+  out.resize(out.size() + 8, 0);
+  out.insert(out.end(), kMetadataHandler.begin(), kMetadataHandler.end());
+  out.insert(out.end(), kAppleManufacturer.begin(), kAppleManufacturer.end());
+  out.resize(out.size() + 9, 0);
+  return out;
+}
+
+void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// The new udta: the stored children around meta, and meta rebuilt from its
+// stored children around the new ilst (or created).
+class UdtaBuilder {
+ public:
+  static Result<UdtaBuilder> prepare(const FileLayout& layout, ByteStream& source);
+
+  // The boxes of moov that the new udta replaces: the old udta and the free
+  // boxes next to it, or the free boxes at the end of moov.
+  ByteRange region() const noexcept { return region_; }
+  // The size field of a last child of moov that was stored as "to the end"
+  // and that the new udta follows, written out.
+  const std::optional<Splice>& closed_last_child() const noexcept { return closed_last_child_; }
+  // The size of the new udta with `room` bytes of free space after the ilst.
+  uint64_t size(uint64_t ilst_size, uint64_t room) const noexcept {
+    return 8 + udta_before_.size() + meta_size(ilst_size, room) + udta_after_.size();
+  }
+  Result<std::vector<uint8_t>> build(std::span<const uint8_t> ilst, uint64_t room) const;
+
+ private:
+  uint64_t meta_size(uint64_t ilst_size, uint64_t room) const noexcept {
+    return 8 + (meta_full_box_ ? 4 : 0) + meta_before_.size() + ilst_size + room +
+           meta_after_.size();
+  }
+
+  ByteRange region_;
+  std::optional<Splice> closed_last_child_;
+  std::vector<uint8_t> udta_before_, udta_after_;
+  bool meta_full_box_ = true;
+  uint32_t meta_version_flags_ = 0;
+  std::vector<uint8_t> meta_before_, meta_after_;
+};
+
+Result<UdtaBuilder> UdtaBuilder::prepare(const FileLayout& layout, ByteStream& source) {
+  UdtaBuilder builder;
+  builder.meta_before_ = metadata_handler();
+  const auto& tag = layout.tag;
+  if (!tag) {
+    const auto& children = layout.moov_children;
+    builder.region_ = range_of(children, trailing_free(children), layout.moov.end());
+    if (builder.region_.empty() && !children.empty() && children.back().size_to_end) {
+      auto closed = close_open_box(children.back());
+      if (!closed) return unexpected(std::move(closed).error());
+      builder.closed_last_child_ = std::move(*closed);
+    }
+    return builder;
+  }
+  const auto& children = layout.moov_children;
+  const auto udta_at = std::find_if(children.begin(), children.end(), [&](const BoxHeader& box) {
+    return box.offset == tag->udta.offset;
+  });
+  // The tag's udta is one of the children of moov that the reader walked.
+  if (udta_at == children.end()) std::abort();
+  builder.region_ =
+      range_of(children, run_around(children, static_cast<size_t>(udta_at - children.begin())),
+               layout.moov.end());
+
+  // Reads [from, to) of the source into `out`.
+  auto read = [&](uint64_t from, uint64_t to, std::vector<uint8_t>& out) -> Result<void> {
+    auto bytes = read_source(source, {from, to - from});
+    if (!bytes) return unexpected(std::move(bytes).error());
+    out = std::move(*bytes);
+    return {};
+  };
+  const BoxHeader& udta = tag->udta;
+  // A new meta goes after the children of udta, and a new ilst after those
+  // of meta: a last child sized "to the end" gets its size written out.
+  auto close_last = [](const std::vector<BoxHeader>& boxes, std::vector<uint8_t>& copy,
+                       uint64_t copy_offset) -> Result<void> {
+    if (boxes.empty() || !boxes.back().size_to_end) return {};
+    return close_open_box(copy, copy_offset, boxes.back());
+  };
+  if (!tag->meta) {
+    if (auto r = read(udta.payload_offset(), udta.end(), builder.udta_before_); !r) {
+      return unexpected(std::move(r).error());
+    }
+    if (auto r = close_last(tag->udta_children, builder.udta_before_, udta.payload_offset()); !r) {
+      return unexpected(std::move(r).error());
+    }
+    return builder;
+  }
+  const MetaLocation& meta = *tag->meta;
+  builder.meta_full_box_ = meta.is_full_box;
+  builder.meta_version_flags_ = meta.version_flags;
+  const uint64_t children_start = meta.meta.payload_offset() + (meta.is_full_box ? 4 : 0);
+  const Run run = meta.ilst ? run_around(meta.children, *meta.ilst) : trailing_free(meta.children);
+  const ByteRange replaced = range_of(meta.children, run, meta.meta.end());
+  const std::pair<ByteRange, std::vector<uint8_t>*> parts[] = {
+      {{udta.payload_offset(), meta.meta.offset - udta.payload_offset()}, &builder.udta_before_},
+      {{meta.meta.end(), udta.end() - meta.meta.end()}, &builder.udta_after_},
+      {{children_start, replaced.offset - children_start}, &builder.meta_before_},
+      {{replaced.end(), meta.meta.end() - replaced.end()}, &builder.meta_after_},
+  };
+  for (const auto& [range, out] : parts) {
+    if (auto r = read(range.offset, range.end(), *out); !r) return unexpected(std::move(r).error());
+  }
+  if (replaced.empty()) {
+    if (auto r = close_last(meta.children, builder.meta_before_, children_start); !r) {
+      return unexpected(std::move(r).error());
+    }
+  }
+  return builder;
+}
+
+Result<std::vector<uint8_t>> UdtaBuilder::build(std::span<const uint8_t> ilst,
+                                                uint64_t room) const {
+  const uint64_t total = size(ilst.size(), room);
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(total));
+  if (auto written = append_box_header(out, total, box::kUdta); !written) {
+    return unexpected(std::move(written).error());
+  }
+  append(out, udta_before_);
+  static_cast<void>(append_box_header(out, meta_size(ilst.size(), room), box::kMeta));
+  if (meta_full_box_) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      out.push_back(static_cast<uint8_t>(meta_version_flags_ >> shift));
+    }
+  }
+  append(out, meta_before_);
+  append(out, ilst);
+  if (room != 0) append_free_box(out, room);
+  append(out, meta_after_);
+  append(out, udta_after_);
+  return out;
+}
+
+// Case 1: the ilst and the free boxes next to it in meta.
+std::optional<MetadataChange> fit_in_meta(const FileLayout& layout, std::span<const uint8_t> ilst) {
+  if (!layout.tag || !layout.tag->meta || !layout.tag->meta->ilst) return std::nullopt;
+  const MetaLocation& meta = *layout.tag->meta;
+  const ByteRange region =
+      range_of(meta.children, run_around(meta.children, *meta.ilst), meta.meta.end());
+  const auto room = room_for(region.length, ilst.size());
+  if (!room) return std::nullopt;
+  MetadataChange change;
+  std::vector<uint8_t> bytes(ilst.begin(), ilst.end());
+  if (*room != 0) append_free_box(bytes, *room);
+  change.splices.push_back({region, std::move(bytes)});
+  return change;
+}
+
+// The free boxes right after moov at the top level.
+uint64_t free_after_moov(const FileLayout& layout) {
+  uint64_t end = layout.moov.end();
+  for (const BoxHeader& box : layout.top_level) {
+    if (box.offset < end) continue;
+    if (box.offset != end || !is_free_space(box.type) || box.end() > layout.file_size) break;
+    end = box.end();
+  }
+  return end - layout.moov.end();
+}
+
+}  // namespace
+
+Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& source,
+                                      std::span<const uint8_t> ilst, uint64_t padding) {
+  if (auto change = fit_in_meta(layout, ilst)) return std::move(*change);
+
+  auto builder = UdtaBuilder::prepare(layout, source);
+  if (!builder) return unexpected(std::move(builder).error());
+  const ByteRange region = builder->region();
+  const uint64_t needed = builder->size(ilst.size(), 0);
+  MetadataChange change;
+  if (builder->closed_last_child()) change.splices.push_back(*builder->closed_last_child());
+
+  // Case 2: inside the space udta and its free neighbours take in moov.
+  if (auto room = room_for(region.length, needed)) {
+    auto udta = builder->build(ilst, *room);
+    if (!udta) return unexpected(std::move(udta).error());
+    change.splices.push_back({region, std::move(*udta)});
+    return change;
+  }
+
+  // Case 3: moov grows into the free boxes after it; the moov children after
+  // the new udta move up with it.
+  const uint64_t free_after = free_after_moov(layout);
+  if (auto room = room_for(region.length + free_after, needed); room && free_after != 0) {
+    auto udta = builder->build(ilst, *room);
+    if (!udta) return unexpected(std::move(udta).error());
+    auto rest = read_source(source, {region.end(), layout.moov.end() - region.end()});
+    if (!rest) return unexpected(std::move(rest).error());
+    udta->insert(udta->end(), rest->begin(), rest->end());
+    const ByteRange replaced{region.offset, layout.moov.end() + free_after - region.offset};
+    change.splices.push_back({replaced, std::move(*udta)});
+    change.moov_growth = static_cast<int64_t>(free_after);
+    return change;
+  }
+
+  // Case 4: moov changes size.
+  auto udta = builder->build(ilst, padding < kMinBoxSize ? 0 : padding);
+  if (!udta) return unexpected(std::move(udta).error());
+  change.moov_growth = static_cast<int64_t>(udta->size()) - static_cast<int64_t>(region.length);
+  change.shift = change.moov_growth;
+  change.splices.push_back({region, std::move(*udta)});
+  return change;
+}
+
+}  // namespace tagsmith::engine::mp4

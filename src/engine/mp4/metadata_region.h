@@ -1,0 +1,43 @@
+// Placing a new ilst into moov/udta/meta, reusing free space where it can.
+//
+// In order of preference (the first that fits wins; "fits" means the space
+// is filled exactly or leaves room for a free box, which needs 8 bytes):
+//  1. the old ilst and the free boxes next to it in meta;
+//  2. the udta box and the free boxes next to it in moov, udta and meta
+//     rebuilt around the new ilst;
+//  3. moov and the free boxes right after it at the top level: moov grows
+//     into them, nothing after them moves;
+//  4. moov grows or shrinks, and everything after it moves. The new meta then
+//     leaves `padding` bytes of free space after the ilst, so that the next
+//     edit fits case 1.
+// Whatever room is left goes into a free box right after the ilst, where the
+// next edit finds it. Boxes are created where missing: udta at the end of
+// moov, meta at the end of udta (a full box with an hdlr of type "mdir"),
+// ilst at the end of meta. Every other child of udta and meta is kept byte for
+// byte, in its place.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/edit/edit_plan.h"
+#include "engine/io/byte_stream.h"
+#include "engine/mp4/mp4_structure.h"
+
+namespace tagsmith::engine::mp4 {
+
+struct MetadataChange {
+  // Sorted, disjoint, all inside moov or the free boxes after it; moov's own
+  // size field is not among them.
+  std::vector<Splice> splices;
+  // The change of moov's size.
+  int64_t moov_growth = 0;
+  // How far the bytes after moov move (0 in cases 1 to 3).
+  int64_t shift = 0;
+};
+
+Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& source,
+                                      std::span<const uint8_t> ilst, uint64_t padding);
+
+}  // namespace tagsmith::engine::mp4

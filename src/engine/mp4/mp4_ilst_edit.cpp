@@ -1,0 +1,190 @@
+// The write side of Mp4Ilst: edits by generic key and pictures.
+#include <optional>
+#include <string>
+
+#include "engine/mp4/item_atoms.h"
+#include "engine/mp4/mp4_ilst.h"
+#include "engine/mp4/mp4_keys.h"
+#include "engine/mp4/number_pair.h"
+
+namespace tagsmith::engine {
+namespace {
+
+using mp4::IlstItem;
+
+// The key text an item atom is looked up by: its name, or for a freeform
+// atom "----:<mean>:<name>".
+std::optional<std::string> lookup_name(const IlstItem& item) {
+  if (!item.is_freeform()) return std::string(mp4::fourcc_bytes(item.type()));
+  if (!item.mean || !item.name) return std::nullopt;
+  return mp4::freeform_key(*item.mean, *item.name);
+}
+
+// The generic key an intact text atom reads as (the view's rule); pairs and
+// covr are handled on their own.
+std::optional<ItemKey> text_key_of(const IlstItem& item) {
+  if (!item.intact || mp4::pair_keys(item.type()) || item.type() == mp4::box::kCoverArt) {
+    return std::nullopt;
+  }
+  const auto name = lookup_name(item);
+  if (!name) return std::nullopt;
+  return mp4::key_table().key_for(*name);
+}
+
+bool is_intact_cover(const IlstItem& item) {
+  return item.intact && item.type() == mp4::box::kCoverArt;
+}
+
+uint32_t cover_type_code(const std::optional<MimeType>& mime) {
+  if (!mime) return mp4::data_type::kImplicit;
+  switch (mime->kind()) {
+    case MimeType::Kind::Jpeg: return mp4::data_type::kJpeg;
+    case MimeType::Kind::Png: return mp4::data_type::kPng;
+    case MimeType::Kind::Bmp: return mp4::data_type::kBmp;
+    case MimeType::Kind::Gif: return mp4::data_type::kGif;
+    default: return mp4::data_type::kImplicit;
+  }
+}
+
+// The data atom of a text item's value.
+std::vector<uint8_t> value_atom(const ItemValue& value) {
+  if (const auto* text = std::get_if<TextValue>(&value)) {
+    return mp4::data_atom(mp4::data_type::kUtf8,
+                          {reinterpret_cast<const uint8_t*>(text->text.data()), text->text.size()});
+  }
+  if (const auto* url = std::get_if<LocatorValue>(&value)) {
+    return mp4::data_atom(mp4::data_type::kUtf8,
+                          {reinterpret_cast<const uint8_t*>(url->url.data()), url->url.size()});
+  }
+  return mp4::data_atom(mp4::data_type::kImplicit, std::get<BinaryValue>(value).bytes);
+}
+
+// A new atom of a write name with one data atom.
+std::vector<uint8_t> new_atom(std::string_view write_name, std::vector<uint8_t> data) {
+  const std::vector<uint8_t> children[] = {std::move(data)};
+  if (auto freeform = mp4::split_freeform_key(write_name)) {
+    return mp4::freeform_atom(freeform->mean, freeform->name, children);
+  }
+  return mp4::item_atom(mp4::fourcc_at({reinterpret_cast<const uint8_t*>(write_name.data()), 4}),
+                        children);
+}
+
+}  // namespace
+
+bool Mp4Ilst::accepts(ItemKey key) const noexcept {
+  return mp4::key_table().write_name(key).has_value();
+}
+
+void Mp4Ilst::remove_items(ItemKey key) {
+  const auto slot = mp4::pair_slot(key);
+  for (size_t i = items_.size(); i-- > 0;) {
+    const IlstItem& item = items_[i];
+    if (!slot) {
+      if (text_key_of(item) == key) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (!item.intact || item.type() != slot->type) continue;
+    const auto stored = bytes(item.header);
+    std::vector<uint8_t> atom(stored.begin(), stored.end());
+    bool changed = false;
+    bool holds_a_part = false;
+    for (const mp4::DataAtom& data : item.data) {
+      const size_t at = static_cast<size_t>(data.payload.offset - item.header.offset);
+      const std::span<uint8_t> payload(atom.data() + at, static_cast<size_t>(data.payload.length));
+      if (mp4::read_number_pair(payload).get(slot->part) != 0) {
+        changed = mp4::write_pair_part(payload, slot->part, 0) || changed;
+      }
+      if (!mp4::read_number_pair(payload).is_unset()) holds_a_part = true;
+    }
+    if (!holds_a_part) {
+      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (changed) {
+      store_atom(i, std::move(atom), false);
+    }
+  }
+}
+
+void Mp4Ilst::append_item(const TagItem& item) {
+  const auto write_name = mp4::key_table().write_name(item.key);
+  if (!write_name) return;
+  if (mp4::pair_slot(item.key)) {
+    append_pair_part(item.key, item);
+    return;
+  }
+  std::vector<uint8_t> data = value_atom(item.value);
+  for (size_t i = items_.size(); i-- > 0;) {
+    const IlstItem& stored = items_[i];
+    const auto name = lookup_name(stored);
+    if (!stored.intact || !name || !mp4::key_table().matches(*name, *write_name)) continue;
+    store_atom(i,
+               mp4::with_child_inserted(bytes(stored.header), stored.header,
+                                        static_cast<size_t>(stored.header.size), data),
+               false);
+    return;
+  }
+  store_atom(append_position(), new_atom(*write_name, std::move(data)), true);
+}
+
+void Mp4Ilst::append_pair_part(ItemKey key, const TagItem& item) {
+  const auto slot = mp4::pair_slot(key);
+  const std::string* text = item.text();
+  const auto value = text ? mp4::pair_part_from_text(*text) : std::nullopt;
+  if (!slot || !value) return;  // not storable in the pair: see number_pair.h
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const IlstItem& stored = items_[i];
+    if (!stored.intact || stored.type() != slot->type) continue;
+    for (const mp4::DataAtom& data : stored.data) {
+      const auto payload = bytes(data.payload);
+      if (mp4::read_number_pair(payload).get(slot->part) != 0) continue;
+      const auto atom = bytes(stored.header);
+      std::vector<uint8_t> changed(atom.begin(), atom.end());
+      const size_t at = static_cast<size_t>(data.payload.offset - stored.header.offset);
+      const std::span<uint8_t> place(changed.data() + at, payload.size());
+      if (!mp4::write_pair_part(place, slot->part, *value)) continue;
+      store_atom(i, std::move(changed), false);
+      return;
+    }
+    // Every data atom of the pair has the part: one more data atom.
+    mp4::NumberPair pair;
+    pair.set(slot->part, *value);
+    const auto data =
+        mp4::data_atom(mp4::data_type::kImplicit, mp4::number_pair_payload(slot->type, pair));
+    store_atom(i,
+               mp4::with_child_inserted(bytes(stored.header), stored.header,
+                                        static_cast<size_t>(stored.header.size), data),
+               false);
+    return;
+  }
+  mp4::NumberPair pair;
+  pair.set(slot->part, *value);
+  const std::vector<uint8_t> children[] = {
+      mp4::data_atom(mp4::data_type::kImplicit, mp4::number_pair_payload(slot->type, pair))};
+  store_atom(append_position(), mp4::item_atom(slot->type, children), true);
+}
+
+void Mp4Ilst::remove_pictures(const std::function<bool(uint32_t type_code)>& which) {
+  if (!which(kCoverPictureType)) return;
+  std::erase_if(items_, is_intact_cover);
+}
+
+void Mp4Ilst::add_picture(Picture picture, PicturePlace place) {
+  const auto data = mp4::data_atom(cover_type_code(picture.mime), picture.data);
+  const bool first = place == PicturePlace::First;
+  std::optional<size_t> cover;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (!is_intact_cover(items_[i])) continue;
+    cover = i;
+    if (first) break;
+  }
+  if (!cover) {
+    const std::vector<uint8_t> children[] = {data};
+    store_atom(append_position(), mp4::item_atom(mp4::box::kCoverArt, children), true);
+    return;
+  }
+  const IlstItem& stored = items_[*cover];
+  const size_t at = first ? stored.header.header_size : static_cast<size_t>(stored.header.size);
+  store_atom(*cover, mp4::with_child_inserted(bytes(stored.header), stored.header, at, data),
+             false);
+}
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,389 @@
+// Other readers on the tags we render: every fixture's tag, rendered as read
+// and rendered after a full edit, is put in front of the fixture's audio and
+// read by mutagen and eyeD3 (independent_readers.py), and ffmpeg must decode
+// the same audio as from the fixture. id3lib's id3v2 tool reads no ID3v2.4
+// tag at all, so it cannot serve here.
+//
+// Without the tools the test is skipped, visibly; under CI (the CI
+// environment variable set) it fails instead.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixture_tags.h"
+#include "tag_writing.h"
+
+namespace tagsmith::engine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPython = "/usr/bin/python3";
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+CommandResult run(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char chunk[4096];
+  size_t got = 0;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.output.append(chunk, got);
+  result.status = pclose(pipe);
+  return result;
+}
+
+std::string quoted(const std::string& path) {
+  std::string out(1, '\'');
+  out += path;
+  out += '\'';
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// A JSON string as Python's json.dumps(..., ensure_ascii=False) writes it.
+std::string json_string(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string json_line(const std::vector<std::string>& fields) {
+  std::string line = "[";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) line += ", ";
+    line += json_string(fields[i]);
+  }
+  return line + "]";
+}
+
+std::string hex(std::span<const uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+  return out;
+}
+
+// The frame as independent_readers.py prints what mutagen found in it; the
+// frame ID alone for frames whose fields we do not interpret.
+std::vector<std::string> frame_fields(const id3v2::Frame& frame) {
+  std::vector<std::string> fields{frame.id};
+  if (frame.state != id3v2::FrameState::Decoded) return fields;
+  const auto append = [&](const std::vector<std::string>& values) {
+    fields.insert(fields.end(), values.begin(), values.end());
+  };
+  if (const auto* text = std::get_if<id3v2::TextFields>(&frame.fields)) {
+    append(text->values);
+  } else if (const auto* user_text = std::get_if<id3v2::UserTextFields>(&frame.fields)) {
+    fields.push_back(user_text->description);
+    append(user_text->values);
+  } else if (const auto* comment = std::get_if<id3v2::CommentFields>(&frame.fields)) {
+    fields.push_back(comment->language);
+    fields.push_back(comment->description);
+    append(comment->values);
+  } else if (const auto* picture = std::get_if<id3v2::PictureFields>(&frame.fields)) {
+    fields.push_back(picture->mime);
+    fields.push_back(std::to_string(picture->picture_type));
+    fields.push_back(picture->description);
+    fields.push_back(hex(frame.picture_data()));
+  }
+  return fields;
+}
+
+// The frames that the records read and write: mutagen must find each of
+// them with exactly our fields.
+bool is_record_frame(const std::string& id) {
+  static const std::set<std::string> kIds{"TIT2", "TALB", "TPE1", "TPE2", "TCON", "TRCK",
+                                          "TPOS", "TDRC", "COMM", "TXXX", "APIC"};
+  return kIds.count(id) > 0;
+}
+
+// mutagen reads the ID3v2.4 time frames as timestamps and gives a text that
+// is none ("abc", "-2021", "  2021") as something else ("", "0099" for
+// "99"): for such values only the frame itself is compared.
+bool is_time_frame(const std::string& id) {
+  return id == "TDRC" || id == "TDOR" || id == "TDRL" || id == "TDEN" || id == "TDTG";
+}
+
+bool is_timestamp(std::string_view text) {
+  static constexpr std::string_view kPattern = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() < 4 || text.size() > kPattern.size()) return false;
+  if (text.size() != 4 && text.size() != 7 && text.size() != 10 && text.size() % 3 != 1) {
+    return false;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) return false;
+  }
+  return true;
+}
+
+bool mutagen_reads_as_stored(const id3v2::Frame& frame) {
+  if (!is_time_frame(frame.id)) return true;
+  const auto* text = std::get_if<id3v2::TextFields>(&frame.fields);
+  return !text || std::all_of(text->values.begin(), text->values.end(), is_timestamp);
+}
+
+// What a full record write does to the primary tag.
+void edit_as_a_full_record_would(NativeTag& tag, const Bytes& png) {
+  tag.insert_item(text_item(ItemKey::TrackTitle, "Neu ♫ Titel"));
+  tag.remove_items(ItemKey::TrackArtist);
+  tag.remove_items(ItemKey::TrackArtists);
+  tag.append_item(text_item(ItemKey::TrackArtist, "A"));
+  tag.append_item(text_item(ItemKey::TrackArtists, "A, B"));
+  tag.insert_item(text_item(ItemKey::AlbumTitle, "Album"));
+  tag.insert_item(text_item(ItemKey::RecordingDate, "2024"));
+  tag.insert_item(text_item(ItemKey::Genre, "Jazz"));
+  tag.insert_item(text_item(ItemKey::TrackNumber, "3"));
+  tag.insert_item(text_item(ItemKey::TrackTotal, "12"));
+  tag.insert_item(text_item(ItemKey::DiscNumber, "1"));
+  tag.insert_item(text_item(ItemKey::AlbumArtist, "X, Y"));
+  tag.insert_item(text_item(ItemKey::Comment, "new comment"));
+  tag.remove_pictures([](uint32_t type) { return type == 3; });
+  tag.add_picture(Picture{3, MimeType::known(MimeType::Kind::Png), "cover", png},
+                  PicturePlace::First);
+}
+
+class TempDir {
+ public:
+  TempDir()
+      : path_(fs::temp_directory_path() / ("tagsmith-id3v2-readers-" + std::to_string(getpid()))) {
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const noexcept { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Skips (or, under CI, fails) when a tool is missing; true when all are there.
+bool tools_present() {
+  const bool python = run(kPython + " -c 'import mutagen.id3, eyed3' 2>/dev/null").status == 0;
+  const bool ffmpeg = run("ffmpeg -version >/dev/null 2>&1").status == 0;
+  if (python && ffmpeg) return true;
+  const std::string missing = std::string(python ? "" : "mutagen or eyeD3 for " + kPython) +
+                              (python || ffmpeg ? "" : ", ") + (ffmpeg ? "" : "ffmpeg");
+  if (std::getenv("CI")) {
+    ADD_FAILURE() << "missing under CI: " << missing;
+  } else {
+    std::cout << "[  SKIPPED ] independent readers: missing " << missing << "\n";
+  }
+  return false;
+}
+
+// The MD5 of the audio that ffmpeg decodes from each file (the text
+// "MD5=<hex>"; empty when ffmpeg gave none). Each group of files is shared
+// among its number of ffmpeg processes, each decoding its share with one
+// output per input, all processes at once; so a file that ffmpeg cannot open
+// costs its process's share, never another group's.
+struct DecodeGroup {
+  std::vector<std::string> paths;
+  size_t processes;
+};
+
+std::map<std::string, std::string> decoded_audio_md5(const std::vector<DecodeGroup>& groups,
+                                                     const fs::path& dir) {
+  std::string command;
+  std::vector<std::pair<std::string, fs::path>> outputs;
+  for (const DecodeGroup& group : groups) {
+    std::vector<std::string> inputs(group.processes);
+    std::vector<std::string> maps(group.processes);
+    for (size_t i = 0; i < group.paths.size(); ++i) {
+      const size_t process = i % group.processes;
+      const fs::path output = dir / ("decoded-" + std::to_string(outputs.size()));
+      outputs.emplace_back(group.paths[i], output);
+      inputs[process] += " -i " + quoted(group.paths[i]);
+      maps[process] +=
+          " -map " + std::to_string(i / group.processes) + ":a -f md5 " + quoted(output.string());
+    }
+    for (size_t process = 0; process < group.processes; ++process) {
+      if (inputs[process].empty()) continue;
+      command += "ffmpeg -nostdin -hide_banner -loglevel fatal -y" + inputs[process] +
+                 maps[process] + " >/dev/null 2>&1 & ";
+    }
+  }
+  run(command + "wait");
+  std::map<std::string, std::string> md5;
+  for (const auto& [path, output] : outputs) {
+    std::ifstream in(output);
+    std::getline(in, md5[path]);
+  }
+  return md5;
+}
+
+struct WrittenFile {
+  std::string name;  // fixture and variant
+  std::string path;
+  std::string original;           // the fixture's path
+  std::unique_ptr<Id3v2Tag> tag;  // the rendered tag, read back; null when it rendered empty
+};
+
+TEST(Id3v2IndependentReaders, ReadTheRenderedTagsAndDecodeTheSameAudio) {
+  if (!tools_present()) {
+    if (!std::getenv("CI")) GTEST_SKIP() << "independent readers not installed";
+    return;
+  }
+  TempDir dir;
+  const Bytes png = fixture_bytes("misc/green-8x8.png");
+  std::vector<WrittenFile> written;
+  for (const FixtureTag& fixture : fixture_tags()) {
+    if (fixture.offset != 0) continue;  // chunk placement is the containers' part
+    for (const bool edited : {false, true}) {
+      auto tag = parse(tag_bytes(fixture));
+      if (edited) edit_as_a_full_record_would(*tag, png);
+      Bytes file = render(*tag);
+      WrittenFile out;
+      out.name = fixture.fixture + (edited ? " (edited)" : " (as read)");
+      if (!file.empty()) out.tag = parse(file);
+      file.insert(file.end(), fixture.file.begin() + static_cast<std::ptrdiff_t>(fixture.size),
+                  fixture.file.end());
+      out.path = (dir.path() /
+                  (std::to_string(written.size()) + fs::path(fixture.fixture).extension().string()))
+                     .string();
+      out.original = fixture_path(fixture.fixture);
+      std::ofstream(out.path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+      written.push_back(std::move(out));
+    }
+  }
+  ASSERT_FALSE(written.empty());
+
+  std::string command =
+      kPython + " " +
+      quoted((fs::path(__FILE__).parent_path() / "independent_readers.py").string());
+  DecodeGroup originals{{}, 1};
+  DecodeGroup renders{{}, 3};
+  for (const WrittenFile& file : written) {
+    if (file.tag) {
+      command += ' ';
+      command += quoted(file.path);
+    }
+    renders.paths.push_back(file.path);
+    if (std::find(originals.paths.begin(), originals.paths.end(), file.original) ==
+        originals.paths.end()) {
+      originals.paths.push_back(file.original);
+    }
+  }
+  const CommandResult readers = run(command);
+  ASSERT_EQ(readers.status, 0) << readers.output;
+  std::map<std::string, std::set<std::string>> found;
+  for (const std::string& line : lines_of(readers.output)) {
+    // Lines start with the quoted path: ["<path>", ...
+    const size_t end = line.find("\", ");
+    if (line.size() > 2 && end != std::string::npos) found[line.substr(2, end - 2)].insert(line);
+  }
+  const std::map<std::string, std::string> md5 =
+      decoded_audio_md5({originals, renders}, dir.path());
+
+  for (const WrittenFile& file : written) {
+    SCOPED_TRACE(file.name);
+    ASSERT_TRUE(md5.count(file.original));
+    EXPECT_TRUE(md5.at(file.original).starts_with("MD5=")) << md5.at(file.original);
+    EXPECT_EQ(md5.at(file.path), md5.at(file.original));
+    if (!file.tag) continue;
+
+    const std::set<std::string>& lines = found[file.path];
+    const auto line = [&](std::vector<std::string> fields) {
+      fields.insert(fields.begin(), file.path);
+      return json_line(fields);
+    };
+    for (const char* reader : {"mutagen", "eyed3"}) {
+      EXPECT_TRUE(lines.count(line({reader, "version", "2.4.0"}))) << reader;
+      for (const std::string& seen : lines) {
+        EXPECT_EQ(seen.find(json_string(reader) + ", \"error\""), std::string::npos) << seen;
+      }
+    }
+
+    // mutagen: the frames we wrote, each with our fields where both sides
+    // interpret it; eyeD3: the same frame IDs, and the title.
+    std::set<std::string> ours_mutagen;
+    std::set<std::string> loosely_compared;  // line prefixes of frames compared by ID
+    std::set<std::string> ours_eyed3;
+    std::string title;  // eyeD3 gives the values of TIT2 with the NUL between them
+    for (const id3v2::Frame& frame : file.tag->frames()) {
+      std::vector<std::string> fields = frame_fields(frame);
+      fields.insert(fields.begin(), {"mutagen", "frame"});
+      if (!mutagen_reads_as_stored(frame)) {
+        const std::string id_line = line({"mutagen", "frame", frame.id});
+        std::string prefix = id_line;
+        prefix.pop_back();  // the closing bracket
+        loosely_compared.insert(std::move(prefix));
+      } else if (is_record_frame(frame.id)) {
+        EXPECT_TRUE(lines.count(line(fields))) << line(fields);
+      }
+      ours_mutagen.insert(line(fields));
+      ours_mutagen.insert(line({"mutagen", "frame", frame.id}));
+      ours_eyed3.insert(line({"eyed3", "frame", frame.id}));
+      const auto* text = std::get_if<id3v2::TextFields>(&frame.fields);
+      if (frame.id == "TIT2" && title.empty() && text) {
+        for (size_t i = 0; i < text->values.size(); ++i) {
+          if (i) title += '\0';
+          title += text->values[i];
+        }
+      }
+    }
+    const auto compared_loosely = [&](const std::string& seen) {
+      return std::any_of(loosely_compared.begin(), loosely_compared.end(),
+                         [&](const std::string& prefix) { return seen.starts_with(prefix); });
+    };
+    std::set<std::string> seen_eyed3;
+    for (const std::string& seen : lines) {
+      if (seen.find("\"mutagen\", \"frame\"") != std::string::npos && !compared_loosely(seen)) {
+        EXPECT_TRUE(ours_mutagen.count(seen)) << "mutagen found " << seen;
+      }
+      if (seen.find("\"eyed3\", \"frame\"") != std::string::npos) seen_eyed3.insert(seen);
+    }
+    EXPECT_EQ(seen_eyed3, ours_eyed3);
+    EXPECT_TRUE(lines.count(line({"eyed3", "title", title}))) << title;
+  }
+}
+
+}  // namespace
+}  // namespace tagsmith::engine::testing
