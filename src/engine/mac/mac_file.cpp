@@ -1,5 +1,6 @@
 #include "engine/mac/mac_file.h"
 
+#include "engine/framed/framed_layout.h"
 #include "engine/id3v2/leading_tags.h"
 #include "engine/io/stream_read.h"
 #include "engine/mac/mac_header.h"
@@ -24,6 +25,8 @@ Result<ReadResult> read_monkeys_audio_file(ByteStream& stream, const ReadOptions
   if (!trailing) return unexpected(std::move(trailing).error());
   if (trailing->ape) result.tags.push_back(std::move(trailing->ape));
   if (trailing->id3v1) result.tags.push_back(std::move(trailing->id3v1));
+  result.layout = std::make_unique<FramedLayout>(
+      FileType::Ape, framed_ranges(ByteRange{0, leading->end}, *trailing));
   return result;
 }
 

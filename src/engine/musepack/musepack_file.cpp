@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/framed/framed_layout.h"
 #include "engine/id3v2/id3v2_header.h"
 #include "engine/id3v2/leading_tags.h"
 #include "engine/io/stream_read.h"
@@ -52,6 +53,8 @@ Result<ReadResult> read_musepack_file(ByteStream& stream, const ReadOptions& opt
   if (!trailing) return unexpected(std::move(trailing).error());
   if (trailing->ape) result.tags.push_back(std::move(trailing->ape));
   if (trailing->id3v1) result.tags.push_back(std::move(trailing->id3v1));
+  result.layout = std::make_unique<FramedLayout>(
+      FileType::Mpc, framed_ranges(ByteRange{0, leading->end}, *trailing));
   return result;
 }
 

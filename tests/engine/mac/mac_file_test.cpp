@@ -177,9 +177,15 @@ TEST(MacFile, ApeTagBeforeId3v1GivesItsItems) {
   }
 }
 
-TEST(MacFile, ApeTagLargerThanTheFileFails) {
+// A footer that declares more bytes than the file holds belongs to no tag of
+// it: like one that reaches back into the audio, it is read as audio. (Its
+// verdict depends only on the bytes after the audio start, so that a save
+// resizing the tags before the audio does not change it.)
+TEST(MacFile, ApeFooterLargerThanTheFileIsAudio) {
   const Bytes lying = ape_tag({.header = false, .items = {ape_item("Title", "T")}, .size = 5000});
-  EXPECT_FALSE(read_bytes(testing::file_of({}, testing::mac_stream({}), lying)));
+  auto result = read_bytes(testing::file_of({}, testing::mac_stream({}), lying));
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->find(TagFormat::Ape), nullptr);
 }
 
 TEST(MacFile, HeaderBehindALeadingId3v2Tag) {
