@@ -6,6 +6,10 @@
 //                       <grow|fit> <title> <cover.jpg> <warm-up file> <file>...
 //   node node_writer.js idle <library>     loads the library and the covers, writes
 //                                          nothing: the process's own baseline
+//   node node_writer.js prepare <file>...  tagsmith writes each file NNNN.ext's own
+//                                          corpus title "Track title number N" again,
+//                                          so that its tag is laid out as tagsmith
+//                                          writes it
 //
 // With <inflight> calls at a time, every file is written once. Prints
 // {"seconds": time of the pass, "files": count, "peakKib": VmHWM}.
@@ -75,6 +79,13 @@ function ownPeakKib() {
 
 async function main() {
   const args = process.argv.slice(2);
+  if (args[0] === 'prepare') {
+    const tagsmith = require(path.resolve(__dirname, '..', '..', 'index.js'));
+    for (const file of args.slice(1)) {
+      await tagsmith.writeTags(file, { title: fitTitle(file).replace('TITLE', 'title') });
+    }
+    return;
+  }
   if (args[0] === 'idle') {
     await loadWriter(args[1], true, 'title', Buffer.alloc(0));
     console.log(JSON.stringify({ seconds: 0, files: 0, peakKib: ownPeakKib() }));

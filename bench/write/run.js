@@ -7,9 +7,13 @@
 //   corpus  every file of a corpus gets a new title and a ~130 KB front cover
 //           in place of its ~100 KB one, so that its tag grows
 //   fit     every file gets a title as long as its old one, a change that
-//           fits the tag's padding or free space (or keeps the ID3v2 tag's size)
+//           fits the tag's padding or free space (or keeps the ID3v2 tag's size);
+//           mp3+own and wav+own are the corpora with the tag rewritten by
+//           tagsmith first (its own layout and padding), whose size the change
+//           keeps for every writer
 //   large   one large file gets a new title and a 3.6 MB front cover; its time
-//           against cp of the same file
+//           against cp of the same file (and, in the last rows, a title as long
+//           as its old one)
 //
 // Each measurement is its own process, run on fresh copies of the files (made
 // and written back to disk before it starts, untimed), which it writes once
@@ -79,17 +83,41 @@ function writers(bench, format) {
     ...(bench === 'large' ? [] : [nodeWriter(`tagsmith writeTags, ${inflight} in flight`, 'tagsmith', inflight)]),
     { name: 'TagLib 1.13 (C++)', run: [path.join(out, 'taglib_write')] },
     { name: 'mutagen', run: [python, path.join(here, 'mutagen_write.py')] },
-    ...(format === 'mp3' ? [nodeWriter('node-id3 update (sync)', 'node-id3', 1)] : []),
+    ...(extension(format) === 'mp3' ? [nodeWriter('node-id3 update (sync)', 'node-id3', 1)] : []),
     nodeWriter('taglib-wasm edit (Node 22)', 'taglib-wasm', 1, node22),
     nodeWriter('node-taglib-sharp (sync)', 'node-taglib-sharp', 1),
   ];
+  if (bench === 'large') {
+    // The same files with a change that fits: a title as long as the old one.
+    list.push({ ...nodeWriter('tagsmith writeTags, title only', 'tagsmith', 1), mode: 'fit' });
+    list.push({ name: 'TagLib 1.13, title only', run: [path.join(out, 'taglib_write')], mode: 'fit' });
+    list.push({ name: 'mutagen, title only', run: [python, path.join(here, 'mutagen_write.py')], mode: 'fit' });
+  }
   return list.filter((w) => w.floor || !only || w.name.includes(only));
 }
 
+const extension = (format) => format.replace('+own', '');
+
 function pristineFiles(bench, format) {
   if (bench === 'large') return [path.join(corpus, 'large', format, `large.${format}`)];
-  const dir = path.join(corpus, format);
+  const dir = format.endsWith('+own') ? prepare(format) : path.join(corpus, format);
   return fs.readdirSync(dir).sort().slice(0, fileCount).map((f) => path.join(dir, f));
+}
+
+// The corpus of a format with every tag rewritten by tagsmith, made once.
+function prepare(format) {
+  const dir = path.join(out, 'write-prepared', format);
+  if (fs.existsSync(dir)) return dir;
+  const source = path.join(corpus, extension(format));
+  const names = fs.readdirSync(source).sort().slice(0, fileCount);
+  fs.mkdirSync(dir, { recursive: true });
+  for (const name of names) fs.copyFileSync(path.join(source, name), path.join(dir, name));
+  execFileSync(process.execPath, [
+    path.join(here, 'node_writer.js'),
+    'prepare',
+    ...names.map((name) => path.join(dir, name)),
+  ]);
+  return dir;
 }
 
 // Fresh copies of the files, named like the corpus's (the fit titles follow
@@ -97,15 +125,16 @@ function pristineFiles(bench, format) {
 // to disk, so that no measurement competes with the writeback of the last.
 function freshCopies(bench, format) {
   const dir = path.join(work, format);
+  const ext = extension(format);
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(path.join(dir, 'warm'), { recursive: true });
   const files = pristineFiles(bench, format).map((source, i) => {
-    const target = path.join(dir, `${String(i).padStart(4, '0')}.${format}`);
+    const target = path.join(dir, `${String(i).padStart(4, '0')}.${ext}`);
     fs.copyFileSync(source, target);
     return target;
   });
-  const warmUp = path.join(dir, 'warm', `0000.${format}`);
-  fs.copyFileSync(path.join(corpus, format, `0000.${format}`), warmUp);
+  const warmUp = path.join(dir, 'warm', `0000.${ext}`);
+  fs.copyFileSync(path.join(corpus, ext, `0000.${ext}`), warmUp);
   execFileSync('sync', ['-f', dir]);
   return { files, warmUp };
 }
@@ -120,7 +149,7 @@ function firstLine(text) {
 
 function measure(writer, bench, format, checkAudio) {
   const { files, warmUp } = freshCopies(bench, format);
-  const mode = bench === 'fit' ? 'fit' : 'grow';
+  const mode = writer.mode ?? (bench === 'fit' ? 'fit' : 'grow');
   const cover = bench === 'large' ? LARGE_COVER : COVER;
   const [command, ...fixed] = writer.run;
   const args = writer.floor ? [...fixed, ...files] : [...fixed, mode, TITLE, cover, warmUp, ...files];
@@ -149,12 +178,13 @@ function median(values) {
 
 const formatsOf = {
   corpus: 'mp3,wav,flac,ogg,opus,m4a',
-  fit: 'mp3,wav,flac,m4a',
+  fit: 'mp3,mp3+own,wav,wav+own,flac,m4a',
   large: 'wav,mp3,flac,m4a',
 };
 
 function runBench(bench, results) {
-  const formats = option('formats', formatsOf[bench]).split(',').filter((f) => formatsOf[bench].includes(f));
+  const known = formatsOf[bench].split(',');
+  const formats = option('formats', formatsOf[bench]).split(',').filter((f) => known.includes(f));
   for (const format of formats) {
     const list = writers(bench, format);
     const rows = list.map(() => ({ seconds: [], ratios: [], peaks: [], errors: [] }));
@@ -185,7 +215,8 @@ function printTable(bench, format, count, size, idleKib, list, rows) {
     console.log('|---|---:|---:|---:|---:|');
   } else {
     const what = bench === 'fit' ? 'title of the same length' : 'new title and ~130 KB cover';
-    console.log(`### ${format}: ${count} files, ${(size / 1e6).toFixed(1)} MB, ${what}\n`);
+    const name = format.endsWith('+own') ? `${extension(format)}, tags rewritten by tagsmith first` : format;
+    console.log(`### ${name}: ${count} files, ${(size / 1e6).toFixed(1)} MB, ${what}\n`);
     console.log('| writer | files/s | time vs floor | peak RSS |');
     console.log('|---|---:|---:|---:|');
   }
@@ -211,6 +242,7 @@ function printTable(bench, format, count, size, idleKib, list, rows) {
 
 function main() {
   buildDrivers();
+  fs.rmSync(path.join(out, 'write-prepared'), { recursive: true, force: true });
   const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
   console.log(`${processors} processors; ${runs} runs; load average ${load()} at the start.\n`);
   const results = [];
