@@ -26,6 +26,7 @@
 //   node bench/write/run.js [--bench corpus,fit,large] [--runs 5] [--files 300]
 //                           [--formats mp3,wav,flac,ogg,opus,m4a] [--inflight N]
 //                           [--only tagsmith]   (writers whose name contains it, and the floor)
+//                           [--env NAME=VALUE]  (set for every measured process)
 //
 // Needs: bench/write/make_corpus.sh run once, `npm install` in bench/write,
 // libtag1-dev, python3-mutagen, ffmpeg, and the add-on built (npm run build).
@@ -52,6 +53,12 @@ const fileCount = Number(option('files', 300));
 const processors = os.availableParallelism?.() ?? os.cpus().length;
 const inflight = Number(option('inflight', processors));
 const only = option('only', '');
+const extraEnv = Object.fromEntries(
+  process.argv
+    .map((arg, i) => (arg === '--env' ? process.argv[i + 1] : null))
+    .filter(Boolean)
+    .map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)]),
+);
 const TITLE = 'A new title from the write benchmark';
 const COVER = path.join(corpus, 'write', 'cover-130k.jpg');
 const LARGE_COVER = path.join(corpus, 'write', 'cover-3.6m.jpg');
@@ -153,7 +160,11 @@ function measure(writer, bench, format, checkAudio) {
   const cover = bench === 'large' ? LARGE_COVER : COVER;
   const [command, ...fixed] = writer.run;
   const args = writer.floor ? [...fixed, ...files] : [...fixed, mode, TITLE, cover, warmUp, ...files];
-  const result = spawnSync(command, args, { cwd: here, maxBuffer: 1 << 24 });
+  const result = spawnSync(command, args, {
+    cwd: here,
+    maxBuffer: 1 << 24,
+    env: { ...process.env, ...extraEnv },
+  });
   if (result.status !== 0) return { error: firstLine(result.stderr || result.stdout || 'failed') };
   const measured = JSON.parse(result.stdout.toString().trim().split('\n').pop());
   if (writer.floor) return measured;
@@ -167,7 +178,9 @@ function measure(writer, bench, format, checkAudio) {
 }
 
 function idlePeakKib() {
-  const text = execFileSync(process.execPath, [path.join(here, 'node_writer.js'), 'idle', 'tagsmith']);
+  const text = execFileSync(process.execPath, [path.join(here, 'node_writer.js'), 'idle', 'tagsmith'], {
+    env: { ...process.env, ...extraEnv },
+  });
   return JSON.parse(text.toString()).peakKib;
 }
 
@@ -244,7 +257,11 @@ function main() {
   buildDrivers();
   fs.rmSync(path.join(out, 'write-prepared'), { recursive: true, force: true });
   const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
-  console.log(`${processors} processors; ${runs} runs; load average ${load()} at the start.\n`);
+  const envText = Object.entries(extraEnv).map(([k, v]) => `${k}=${v}`).join(' ');
+  console.log(
+    `${processors} processors; ${runs} runs; load average ${load()} at the start` +
+      `${envText ? `; environment: ${envText}` : ''}.\n`,
+  );
   const results = [];
   for (const bench of benches) {
     console.log(`## ${bench}\n`);
