@@ -56,8 +56,7 @@ bool write(const bench::WriteArgs& args, const ByteVector& cover, const std::str
   TagLib::FileRef ref(path.c_str(), /*readAudioProperties=*/false);
   if (ref.isNull()) return false;
   TagLib::File* file = ref.file();
-  const TagLib::String title(args.grow ? args.title : bench::fit_title(path),
-                             TagLib::String::UTF8);
+  const TagLib::String title(args.grow ? args.title : bench::fit_title(path), TagLib::String::UTF8);
   if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
     auto* tag = mpeg->ID3v2Tag(true);
     tag->setTitle(title);

@@ -76,8 +76,8 @@ int run_pass(const WriteArgs& args, Write write) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("{\"seconds\": %.6f, \"files\": %zu, \"peakKib\": %ld}\n", seconds,
-              args.files.size(), own_peak_kib());
+  std::printf("{\"seconds\": %.6f, \"files\": %zu, \"peakKib\": %ld}\n", seconds, args.files.size(),
+              own_peak_kib());
   return 0;
 }
 
