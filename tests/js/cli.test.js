@@ -28,6 +28,8 @@ const inputs = {
   'text.txt': fixture('misc/text.txt'),
   'red.png': fixture('misc/red-8x8.png'),
   'read-only.mp3': fixture('mp3/v24-full.mp3'),
+  'written.mp3': path.join(root, 'samples', 'sample.mp3'),
+  'cover-set.mp3': path.join(root, 'samples', 'sample.mp3'),
   'album/01.mp3': fixture('mp3/v24-full.mp3'),
   'album/02.FLAC': fixture('flac/full-tags.flac'),
   'album/notes.txt': fixture('misc/text.txt'),
@@ -97,14 +99,11 @@ const SAMPLE_TAGS = {
 
 const OPEN_MISSING = 'GenericFailure: Failed to open file: No such file or directory (os error 2)';
 const NOT_AUDIO = 'GenericFailure: Failed to read audio file';
-// What the write functions answer until tag writing is built.
-const WRITE_NOT_BUILT = (type) =>
-  `GenericFailure: Failed to write audio to buffer: ${type}: writing tags is not supported yet`;
-const CLEAR_NOT_BUILT = (type) =>
-  `GenericFailure: Failed to write audio file: ${type}: writing tags is not supported yet`;
-const COVER_NOT_BUILT = (type) =>
-  `GenericFailure: Failed to write cover image to buffer: Failed to write audio to buffer: ${type}: ` +
-  'writing tags is not supported yet';
+// Root may write a read-only file; any other user fails to open it for
+// writing.
+const AS_ROOT = process.getuid?.() === 0;
+const READ_ONLY_REFUSED =
+  'GenericFailure: Failed to open file: Permission denied (os error 13)';
 
 const usage = (message, command) =>
   `tagsmith: ${message}\nTry 'tagsmith ${command ? command + ' ' : ''}--help'.\n`;
@@ -222,8 +221,8 @@ const table = [
     stderr: usage("--jobs must be a whole number from 1 to 256, not '0'", 'clear'),
   },
 
-  // write: the argument handling. Rows that write successfully come when
-  // tag writing lands (see "WHEN WRITING LANDS" below).
+  // write: the argument handling, then writes that succeed, each followed by
+  // a read of the file written.
   {
     name: 'write with no field',
     args: ['write', 'sample.mp3'],
@@ -287,10 +286,10 @@ const table = [
   // Until tag writing lands, every write fails in the module: the tool
   // reports its code and message with the file name and changes nothing.
   {
-    name: 'write of every field (error path)',
+    name: 'write of every field',
     args: [
       'write',
-      'sample.mp3',
+      'written.mp3',
       '--title',
       'T',
       '--artist',
@@ -314,34 +313,53 @@ const table = [
       '--cover',
       'red.png',
     ],
-    status: 1,
+    status: 0,
     stdout: '',
-    stderr: `tagsmith: sample.mp3: ${WRITE_NOT_BUILT('Mpeg')}\ntagsmith write: 1 file, 0 written, 1 failed\n`,
-    unchanged: ['sample.mp3'],
+    stderr: 'tagsmith write: 1 file written\n',
   },
   {
-    name: 'write of a read-only file, a missing one and a non-audio one (error path)',
+    name: 'read of the file written',
+    args: ['read', 'written.mp3'],
+    status: 0,
+    stderr: 'tagsmith read: 1 file read\n',
+    json: [{ file: 'written.mp3', tags: (tags) => {
+      const { image, allImages, ...fields } = tags;
+      // The sample's track number and disc total stay; the cover replaces
+      // its front cover.
+      assert.deepEqual(fields, { title: 'T', artists: ['A', 'B'], album: 'L', year: 1999,
+        genre: 'G', track: { no: 1, of: 12 }, albumArtists: ['X'], comment: 'C',
+        disc: { no: 2, of: 1 } });
+      assert.deepEqual([image.picType, image.mimeType, allImages.length],
+        ['CoverFront', 'image/png', 1]);
+    } }],
+  },
+  {
+    name: 'write of a read-only file, a missing one and a non-audio one',
     args: ['write', '--title', 'T', 'read-only.mp3', 'missing.mp3', 'text.txt'],
     status: 1,
     stdout: '',
     stderr:
-      `tagsmith: read-only.mp3: ${WRITE_NOT_BUILT('Mpeg')}\n` +
+      (AS_ROOT ? '' : `tagsmith: read-only.mp3: ${READ_ONLY_REFUSED}\n`) +
       `tagsmith: missing.mp3: ${OPEN_MISSING}\n` +
       `tagsmith: text.txt: ${NOT_AUDIO}\n` +
-      'tagsmith write: 3 files, 0 written, 3 failed\n',
-    unchanged: ['read-only.mp3', 'text.txt'],
+      `tagsmith write: 3 files, ${AS_ROOT ? '1 written, 2' : '0 written, 3'} failed\n`,
+    unchanged: AS_ROOT ? ['text.txt'] : ['read-only.mp3', 'text.txt'],
   },
   {
-    name: 'clear --recursive (error path)',
+    name: 'clear --recursive',
     args: ['clear', '-r', 'album'],
-    status: 1,
+    status: 0,
     stdout: '',
-    stderr:
-      `tagsmith: album/01.mp3: ${CLEAR_NOT_BUILT('Mpeg')}\n` +
-      `tagsmith: album/02.FLAC: ${CLEAR_NOT_BUILT('Flac')}\n` +
-      `tagsmith: album/disc 2/03.m4a: ${CLEAR_NOT_BUILT('Mp4')}\n` +
-      'tagsmith clear: 3 files, 0 cleared, 3 failed\n',
-    unchanged: ['album/01.mp3', 'album/02.FLAC', 'album/disc 2/03.m4a'],
+    stderr: 'tagsmith clear: 3 files cleared\n',
+  },
+  {
+    name: 'read of the files cleared',
+    args: ['read', '-r', 'album'],
+    status: 0,
+    stderr: 'tagsmith read: 3 files read\n',
+    json: ['album/01.mp3', 'album/02.FLAC', 'album/disc 2/03.m4a'].map((file) => ({ file,
+      tags: (tags) => assert.deepEqual(tags, file.endsWith('.mp3') ? {} :
+        { artists: [], albumArtists: [] }) })),
   },
   {
     name: 'clear without a file',
@@ -411,19 +429,19 @@ const table = [
     unchanged: ['sample.mp3'],
   },
   {
-    name: 'cover --set (error path)',
-    args: ['cover', 'sample.mp3', '--set', 'red.png'],
-    status: 1,
+    name: 'cover --set',
+    args: ['cover', 'cover-set.mp3', '--set', 'red.png'],
+    status: 0,
     stdout: '',
-    stderr: `tagsmith: sample.mp3: ${COVER_NOT_BUILT('Mpeg')}\ntagsmith cover: 1 file, 0 changed, 1 failed\n`,
-    unchanged: ['sample.mp3'],
+    stderr: 'tagsmith cover: 1 file changed\n',
   },
-
-  // WHEN WRITING LANDS: rows for `write`, `clear` and `cover --set` that
-  // succeed go here (exit 0, "... written"/"cleared"/"changed" summaries),
-  // each followed by a `read` of the file that shows the new fields, and the
-  // read-only row above then expects "Failed to open file: Permission denied
-  // (os error 13)" when the tests run as a user other than root.
+  {
+    name: 'cover of the file whose cover was set',
+    args: ['cover', 'cover-set.mp3', 'cover-set.png'],
+    status: 0,
+    stdout: '',
+    stderr: 'tagsmith cover: 1 file saved\n',
+  },
 ];
 
 // Matches parsed JSON against an expected value in which a function checks
