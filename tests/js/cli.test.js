@@ -20,7 +20,7 @@ const { runInOrder } = require('../../bin/cli/run_files.js');
 
 const BIN = path.join(root, 'bin', 'tagsmith.js');
 
-// One file of each type the tool writes, in a folder walked by --recursive,
+// One file of each of the twelve types, in a folder walked by --recursive,
 // with the title each has before a run. notes.txt is no audio and is skipped.
 const ALBUM = [
   ['album/01.mp3', 'mp3/v24-full.mp3', 'Full Title'],
@@ -31,6 +31,9 @@ const ALBUM = [
   ['album/06.ape', 'ape/v3990-tags.ape', 'APE Title'],
   ['album/07.mpc', 'mpc/sv8-tags.mpc', 'APE Title'],
   ['album/08.wv', 'wv/tags.wv', 'WavPack Title'],
+  ['album/09.ogg', 'ogg/tags.ogg', 'Ogg Title'],
+  ['album/10.opus', 'opus/tags-and-pictures.opus', 'Opus Title'],
+  ['album/11.spx', 'speex/tags.spx', 'Speex Title'],
   ['album/disc 2/12.m4a', 'm4a/tags-moov-last.m4a', 'MP4 Title ✓'],
 ];
 const ALBUM_FILES = ALBUM.map(([name]) => name);
@@ -43,6 +46,11 @@ const inputs = {
   'tags.wav': fixture('wav/id3-chunk-by-mutagen.wav'),
   'tags.aiff': fixture('aiff/id3-chunk-by-ffmpeg.aiff'),
   'untagged.aac': fixture('aac/untagged.aac'),
+  // Audio over several pages, so that the pages after the new header pages
+  // are renumbered.
+  'pages.ogg': fixture('ogg/several-audio-pages.ogg'),
+  'pages.opus': fixture('opus/several-audio-pages-padded.opus'),
+  'pages.spx': fixture('speex/several-audio-pages.spx'),
   'tags.ape': fixture('ape/v3990-tags.ape'),
   'tags.mpc': fixture('mpc/sv8-tags.mpc'),
   'tags.wv': fixture('wv/tags.wv'),
@@ -256,13 +264,16 @@ const EVERY_FIELD_FFMPEG = {
   album_artist: 'X',
   comment: 'C',
 };
-const SIX_TYPES = [
+const PICTURE_TYPES = [
   'sample.mp3',
-  'full.flac',
-  'tags.m4a',
+  'untagged.aac',
   'tags.wav',
   'tags.aiff',
-  'untagged.aac',
+  'full.flac',
+  'pages.ogg',
+  'pages.opus',
+  'pages.spx',
+  'tags.m4a',
 ];
 // The APE tag stores no pictures and the year as Year, not as a date.
 const APE_TYPES = ['tags.ape', 'tags.mpc', 'tags.wv'];
@@ -488,14 +499,14 @@ const table = [
 
   // write: files changed.
   {
-    name: 'write of every field into one file of each ID3v2, FLAC and MP4 type',
-    args: ['write', ...SIX_TYPES, ...EVERY_FIELD],
+    name: 'write of every field into one file of each type whose tag stores pictures',
+    args: ['write', ...PICTURE_TYPES, ...EVERY_FIELD],
     status: 0,
     stdout: '',
-    stderr: 'tagsmith write: 6 files written\n',
-    then: [readOf(SIX_TYPES, EVERY_FIELD_TAGS)],
+    stderr: `tagsmith write: ${PICTURE_TYPES.length} files written\n`,
+    then: [readOf(PICTURE_TYPES, EVERY_FIELD_TAGS)],
     ffmpeg: Object.fromEntries(
-      SIX_TYPES.map((file) => [file, { tags: EVERY_FIELD_FFMPEG, picture: 'green.png' }]),
+      PICTURE_TYPES.map((file) => [file, { tags: EVERY_FIELD_FFMPEG, picture: 'green.png' }]),
     ),
   },
   {
