@@ -135,25 +135,35 @@ function haveTool(command, args, t) {
   return false;
 }
 
+// Runs a tool to its end: { status, stdout (bytes), stderr (text) }.
 function tool(command, args) {
-  const result = spawnSync(command, args, { env: toolEnv, maxBuffer: 64 * 1024 * 1024 });
-  if (result.error) throw result.error;
-  return result;
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { env: toolEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+    const stdout = [];
+    const stderr = [];
+    child.stdout.on('data', (chunk) => stdout.push(chunk));
+    child.stderr.on('data', (chunk) => stderr.push(chunk));
+    child.on('error', reject);
+    child.on('close', (status) =>
+      resolve({ status, stdout: Buffer.concat(stdout), stderr: Buffer.concat(stderr).toString() }),
+    );
+  });
 }
 
 // What ffprobe and ffmpeg see in a file: the tags of the file and of its
 // audio stream (keys in lower case with "_" for " ", a number and its total
 // as "N/M" in decimal), the bytes of its attached picture (null without one),
 // and the MD5 of its decoded audio (or why there is none).
-function ffmpegView(file) {
-  const probe = tool('ffprobe', [
-    '-v',
-    'error',
-    '-show_entries',
-    'format_tags:stream=codec_type:stream_tags',
-    '-of',
-    'json',
-    file,
+async function ffmpegView(file) {
+  const [probe, picture, audio] = await Promise.all([
+    tool('ffprobe', [
+      ...['-v', 'error', '-show_entries', 'format_tags:stream=codec_type:stream_tags'],
+      ...['-of', 'json', file],
+    ]),
+    tool('ffmpeg', [
+      ...['-v', 'error', '-i', file, '-map', '0:v:0?', '-c', 'copy', '-f', 'image2pipe', '-'],
+    ]),
+    tool('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a', '-f', 'md5', '-']),
   ]);
   assert.equal(probe.status, 0, `ffprobe ${file}: ${probe.stderr}`);
   const { format, streams } = JSON.parse(probe.stdout);
@@ -173,10 +183,6 @@ function ffmpegView(file) {
     const decimal = (text) => (/^[0-9]+$/.test(text) ? String(Number(text)) : text);
     tags[number] = of === undefined ? decimal(no) : `${decimal(no)}/${decimal(of)}`;
   }
-  const picture = tool('ffmpeg', [
-    ...['-v', 'error', '-i', file, '-map', '0:v:0?', '-c', 'copy', '-f', 'image2pipe', '-'],
-  ]);
-  const audio = tool('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a', '-f', 'md5', '-']);
   return {
     tags,
     picture: picture.status === 0 && picture.stdout.length > 0 ? picture.stdout : null,
@@ -186,8 +192,8 @@ function ffmpegView(file) {
 
 // The primary tag of each file as mutagen reads it (tests/js/support/mutagen_dump.py).
 const PYTHON = '/usr/bin/python3';
-function mutagenView(files) {
-  const dump = tool(PYTHON, [path.join(__dirname, 'support', 'mutagen_dump.py'), ...files]);
+async function mutagenView(files) {
+  const dump = await tool(PYTHON, [path.join(__dirname, 'support', 'mutagen_dump.py'), ...files]);
   assert.equal(dump.status, 0, `mutagen_dump.py: ${dump.stderr}`);
   return JSON.parse(dump.stdout);
 }
@@ -776,10 +782,12 @@ async function runStep(work, step) {
   assert.doesNotMatch(result.stderr, /\r|\x1b/, what);
 }
 
-function checkWithFfmpeg(work, expected) {
+async function checkWithFfmpeg(work, expected) {
   for (const [file, { tags = {}, picture }] of Object.entries(expected)) {
-    const seen = ffmpegView(path.join(work, file));
-    const input = ffmpegView(inputs[file]);
+    const [seen, input] = await Promise.all([
+      ffmpegView(path.join(work, file)),
+      ffmpegView(inputs[file]),
+    ]);
     // The Monkey's Audio fixtures are built layouts whose frames hold no
     // audio ffmpeg decodes: for them only the tags and the picture count.
     if (!input.audio.startsWith('no audio')) {
@@ -810,11 +818,10 @@ describe('tagsmith command lines', () => {
         assert.deepEqual(fs.readFileSync(path.join(work, a)), fs.readFileSync(path.join(work, b)));
       }
       const ffmpeg = () => ['ffmpeg', 'ffprobe'].every((name) => haveTool(name, ['-version'], t));
-      if (row.ffmpeg && ffmpeg()) checkWithFfmpeg(work, row.ffmpeg);
+      if (row.ffmpeg && ffmpeg()) await checkWithFfmpeg(work, row.ffmpeg);
       if (row.mutagenEmpty && haveTool(PYTHON, ['-c', 'import mutagen'], t)) {
-        mutagenView(row.mutagenEmpty.map((file) => path.join(work, file))).forEach(
-          assertEmptyForMutagen,
-        );
+        const files = row.mutagenEmpty.map((file) => path.join(work, file));
+        (await mutagenView(files)).forEach(assertEmptyForMutagen);
       }
     });
   }
