@@ -5,6 +5,7 @@ const fs = require('node:fs/promises');
 const os = require('node:os');
 const { UsageError } = require('./arguments.js');
 const { expandOperands } = require('./files.js');
+const { oneCallPerFile } = require('./one_call_per_file.js');
 const { showPictures } = require('./pictures.js');
 const { runFiles } = require('./run_files.js');
 
@@ -80,7 +81,7 @@ async function write(tagsmith, { options, operands }, io) {
     verb: 'written',
     jobs: options.jobs ?? defaultJobs(),
     stderr: io.stderr,
-    work: (file) => tagsmith.writeTags(file, tags),
+    work: oneCallPerFile((file) => tagsmith.writeTags(file, tags)),
   });
 }
 
@@ -90,7 +91,7 @@ async function clear(tagsmith, { options, operands }, io) {
     verb: 'cleared',
     jobs: options.jobs ?? defaultJobs(),
     stderr: io.stderr,
-    work: (file) => tagsmith.clearTags(file),
+    work: oneCallPerFile((file) => tagsmith.clearTags(file)),
   });
 }
 

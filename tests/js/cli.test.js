@@ -83,6 +83,9 @@ function newWork() {
     fs.copyFileSync(source, path.join(work, name));
   }
   fs.chmodSync(path.join(work, 'read-only.mp3'), 0o444);
+  // Other names of full.flac.
+  fs.symlinkSync('full.flac', path.join(work, 'link.flac'));
+  fs.linkSync(path.join(work, 'full.flac'), path.join(work, 'hard.flac'));
   return work;
 }
 
@@ -524,6 +527,15 @@ const table = [
     then: [readOf(APE_TYPES, EVERY_FIELD_APE_TAGS)],
     // The pictures the files held as APE items stay as they were.
     ffmpeg: Object.fromEntries(APE_TYPES.map((file) => [file, { tags: EVERY_FIELD_APE_FFMPEG }])),
+  },
+  {
+    name: 'write of one file under three names, through a link and a hard link',
+    args: ['write', 'full.flac', 'link.flac', 'hard.flac', ...EVERY_FIELD],
+    status: 0,
+    stdout: '',
+    stderr: 'tagsmith write: 3 files written\n',
+    then: [readOf(['full.flac', 'link.flac', 'hard.flac'], EVERY_FIELD_TAGS)],
+    ffmpeg: { 'full.flac': { tags: EVERY_FIELD_FFMPEG, picture: 'green.png' } },
   },
   {
     name: 'write merges: the fields not given, and the part of a position not given, stay',
@@ -1056,6 +1068,16 @@ describe('calls in flight', () => {
   });
 });
 
+// A stream for a command run in this process: it keeps what it is given.
+const sink = () => ({
+  text: '',
+  write(chunk, done) {
+    this.text += chunk;
+    done?.();
+    return true;
+  },
+});
+
 describe('calls in flight in a run of the tool', () => {
   // The module with its file functions counted: how many calls were
   // unsettled at once, at most. The calls are the real ones, on real files.
@@ -1074,15 +1096,6 @@ describe('calls in flight in a run of the tool', () => {
     for (const name of ['readTags', 'writeTags', 'clearTags']) module[name] = counted(addon[name]);
     return { module, most: () => most };
   }
-  const sink = () => ({
-    text: '',
-    write(chunk, done) {
-      this.text += chunk;
-      done?.();
-      return true;
-    },
-  });
-
   // With many more files than jobs, the bound is reached and never passed,
   // for --jobs and for the default.
   const FILES = Math.max(40, defaultJobs() + 8);
@@ -1112,6 +1125,44 @@ describe('calls in flight in a run of the tool', () => {
         if (command === 'read') assert.equal(JSON.parse(io.stdout.text).length, FILES);
       });
     }
+  }
+});
+
+describe('calls on one file in a run of the tool', () => {
+  // Two writes of one file at once can interleave and damage it, so the
+  // names of one file (also through a link or a hard link) are worked on one
+  // after another, while other files go on beside them.
+  for (const command of ['write', 'clear']) {
+    test(`${command}: never two calls at once on one file, whatever name it goes by`, async () => {
+      const work = fs.mkdtempSync(path.join(scratch, 'names-'));
+      const at = (name) => path.join(work, name);
+      fs.writeFileSync(at('a.mp3'), 'a');
+      fs.writeFileSync(at('b.mp3'), 'b');
+      fs.symlinkSync('a.mp3', at('link.mp3'));
+      fs.linkSync(at('a.mp3'), at('hard.mp3'));
+      const names = ['a.mp3', 'b.mp3', 'link.mp3', 'hard.mp3', './a.mp3', 'gone.mp3', 'gone.mp3'];
+      const running = new Map(); // file content (or the name of a missing file) -> calls
+      let most = 0;
+      let mostOnOneFile = 0;
+      let calls = 0;
+      const call = async (file) => {
+        const key = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : path.basename(file);
+        running.set(key, (running.get(key) ?? 0) + 1);
+        calls++;
+        mostOnOneFile = Math.max(mostOnOneFile, running.get(key));
+        most = Math.max(most, [...running.values()].reduce((sum, n) => sum + n, 0));
+        for (let i = 0; i < 5; i++) await new Promise((resolve) => setImmediate(resolve));
+        running.set(key, running.get(key) - 1);
+      };
+      const module = { writeTags: call, clearTags: call };
+      const io = { stdout: sink(), stderr: sink() };
+      const fields = command === 'write' ? ['--title', 'T'] : [];
+      const parsed = parseCommandLine([command, ...fields, ...names.map(at)]);
+      assert.equal(await commands[command](module, parsed, io), 0, io.stderr.text);
+      assert.equal(calls, names.length);
+      assert.equal(mostOnOneFile, 1);
+      assert.ok(most > 1, 'calls on different files ran side by side');
+    });
   }
 });
 
