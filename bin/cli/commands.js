@@ -5,7 +5,7 @@ const fs = require('node:fs/promises');
 const os = require('node:os');
 const { UsageError } = require('./arguments.js');
 const { expandOperands } = require('./files.js');
-const { oneCallPerFile } = require('./one_call_per_file.js');
+const { fileIdentity, oneCallPerFile } = require('./one_call_per_file.js');
 const { showPictures } = require('./pictures.js');
 const { runFiles } = require('./run_files.js');
 
@@ -108,6 +108,10 @@ async function cover(tagsmith, { options, operands }, io) {
   }
   if (out === '-' && io.stdout.isTTY) {
     throw new UsageError('the picture bytes would go to a terminal: name OUT or redirect', 'cover');
+  }
+  // The picture would replace the audio it was taken from.
+  if (out !== '-' && (await fileIdentity(out)) === (await fileIdentity(file))) {
+    throw new UsageError(`OUT is the audio file ${file} itself`, 'cover');
   }
   return runFiles([{ file }], {
     ...common,

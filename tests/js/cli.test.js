@@ -691,6 +691,14 @@ const table = [
     unchanged: ['text.txt'],
   },
   {
+    name: 'cover into the audio file itself, under another name',
+    args: ['cover', 'full.flac', 'hard.flac'],
+    status: 2,
+    stdout: '',
+    stderr: usage('OUT is the audio file full.flac itself', 'cover'),
+    unchanged: ['full.flac'],
+  },
+  {
     name: 'cover with too many operands',
     args: ['cover', 'sample.mp3', 'a.jpg', 'b.jpg'],
     status: 2,
