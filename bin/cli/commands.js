@@ -76,22 +76,26 @@ async function write(tagsmith, { options, operands }, io) {
       picType: 'CoverFront',
     };
   }
-  return runFiles(await expandOperands(operands, options), {
+  const entries = await expandOperands(operands, options);
+  const files = entries.map((entry) => entry.file);
+  return runFiles(entries, {
     command: 'write',
     verb: 'written',
     jobs: options.jobs ?? defaultJobs(),
     stderr: io.stderr,
-    work: oneCallPerFile((file) => tagsmith.writeTags(file, tags)),
+    work: await oneCallPerFile(files, (file) => tagsmith.writeTags(file, tags)),
   });
 }
 
 async function clear(tagsmith, { options, operands }, io) {
-  return runFiles(await expandOperands(operands, options), {
+  const entries = await expandOperands(operands, options);
+  const files = entries.map((entry) => entry.file);
+  return runFiles(entries, {
     command: 'clear',
     verb: 'cleared',
     jobs: options.jobs ?? defaultJobs(),
     stderr: io.stderr,
-    work: oneCallPerFile((file) => tagsmith.clearTags(file)),
+    work: await oneCallPerFile(files, (file) => tagsmith.clearTags(file)),
   });
 }
 

@@ -13,17 +13,26 @@ async function fileIdentity(file) {
   return stats === null ? `path:${path.resolve(file)}` : `inode:${stats.dev}:${stats.ino}`;
 }
 
-// Wraps `work(file)` so that the calls on one file run one after another;
-// calls on different files still run side by side.
-function oneCallPerFile(work) {
-  const last = new Map(); // identity -> the promise of the latest call on that file
-  return async (file) => {
-    const identity = await fileIdentity(file);
-    const before = last.get(identity) ?? Promise.resolve();
-    const call = before.then(
-      () => work(file),
-      () => work(file),
-    );
+// Wraps `work(file)` for a run over `files` so that the calls on one file run
+// one after another, while calls on different files still run side by side.
+// The files are looked up before the run, so that a call on a file that has
+// no call in flight starts at once.
+async function oneCallPerFile(files, work) {
+  const identities = new Map();
+  await Promise.all(
+    [...new Set(files)].map(async (file) => identities.set(file, await fileIdentity(file))),
+  );
+  const last = new Map(); // identity -> the latest call on that file
+  return (file) => {
+    const identity = identities.get(file) ?? `path:${path.resolve(file)}`;
+    const before = last.get(identity);
+    const call =
+      before === undefined
+        ? Promise.resolve(work(file))
+        : before.then(
+            () => work(file),
+            () => work(file),
+          );
     last.set(identity, call);
     const forget = () => {
       if (last.get(identity) === call) last.delete(identity);
