@@ -5,6 +5,7 @@ const fs = require('node:fs/promises');
 const os = require('node:os');
 const { UsageError } = require('./arguments.js');
 const { expandOperands } = require('./files.js');
+const { fileIdentity, oneCallPerFile } = require('./one_call_per_file.js');
 const { showPictures } = require('./pictures.js');
 const { runFiles } = require('./run_files.js');
 
@@ -75,22 +76,26 @@ async function write(tagsmith, { options, operands }, io) {
       picType: 'CoverFront',
     };
   }
-  return runFiles(await expandOperands(operands, options), {
+  const entries = await expandOperands(operands, options);
+  const files = entries.map((entry) => entry.file);
+  return runFiles(entries, {
     command: 'write',
     verb: 'written',
     jobs: options.jobs ?? defaultJobs(),
     stderr: io.stderr,
-    work: (file) => tagsmith.writeTags(file, tags),
+    work: await oneCallPerFile(files, (file) => tagsmith.writeTags(file, tags)),
   });
 }
 
 async function clear(tagsmith, { options, operands }, io) {
-  return runFiles(await expandOperands(operands, options), {
+  const entries = await expandOperands(operands, options);
+  const files = entries.map((entry) => entry.file);
+  return runFiles(entries, {
     command: 'clear',
     verb: 'cleared',
     jobs: options.jobs ?? defaultJobs(),
     stderr: io.stderr,
-    work: (file) => tagsmith.clearTags(file),
+    work: await oneCallPerFile(files, (file) => tagsmith.clearTags(file)),
   });
 }
 
@@ -107,6 +112,10 @@ async function cover(tagsmith, { options, operands }, io) {
   }
   if (out === '-' && io.stdout.isTTY) {
     throw new UsageError('the picture bytes would go to a terminal: name OUT or redirect', 'cover');
+  }
+  // The picture would replace the audio it was taken from.
+  if (out !== '-' && (await fileIdentity(out)) === (await fileIdentity(file))) {
+    throw new UsageError(`OUT is the audio file ${file} itself`, 'cover');
   }
   return runFiles([{ file }], {
     ...common,

@@ -73,8 +73,9 @@ ${manyFiles}
        tagsmith cover FILE --set IMAGE
 
 Saves the bytes of the front cover of FILE to OUT ('-' or no OUT: standard
-output, which must then not be a terminal), or with --set makes the picture
-file IMAGE its front cover. A file without a front cover is a failure.
+output, which must then not be a terminal; never FILE itself), or with --set
+makes the picture file IMAGE its front cover. A file without a front cover is
+a failure.
 
 Options:
   --set IMAGE               the picture to store as the front cover

@@ -1,7 +1,7 @@
 'use strict';
 // The package as a user meets it: `npm pack` of this checkout, then, in an
 // empty project outside the checkout, `npm install` of the tarball (which
-// builds the add-on from source), `require('tagsmith')`, a read, the
+// builds the add-on from source), `require('tagsmith')`, a read, a write, the
 // command-line tool and the type declarations. Slow (a whole build), so it is
 // not among tests/js/; .ci/run runs it: node --test tests/package/
 
@@ -146,9 +146,46 @@ test('an empty project installs the tarball and uses the module and the tool', (
   const missing = sh(bin, ['read', 'missing.mp3'], project);
   assert.equal(missing.status, 1);
 
-  // WHEN WRITING LANDS: write a title into a copy of the sample with
-  // `tagsmith write COPY --title ...` and with require('tagsmith').writeTags,
-  // and read the new title back here.
+  // Writing, on copies of the sample: through the module (read back by
+  // readTags), then through the tool (read back by `tagsmith read`).
+  const byModule = path.join(project, 'by-module.mp3');
+  const byTool = path.join(project, 'by-tool.mp3');
+  fs.copyFileSync(sample, byModule);
+  fs.copyFileSync(sample, byTool);
+  const writeScript = `
+    const tagsmith = require('tagsmith');
+    (async () => {
+      await tagsmith.writeTags(process.argv[1], { title: 'By writeTags', track: { no: 2, of: 3 } });
+      const { title, track, album } = await tagsmith.readTags(process.argv[1]);
+      console.log(JSON.stringify({ title, track, album }));
+    })().catch((e) => { console.error(e); process.exit(1); });`;
+  const written = ok(sh(process.execPath, ['-e', writeScript, byModule], project), 'writeTags');
+  assert.deepEqual(JSON.parse(written.stdout), {
+    title: 'By writeTags',
+    track: { no: 2, of: 3 },
+    album: 'tagsmith samples',
+  });
+  const green = path.join(root, 'tests', 'fixtures', 'misc', 'green-8x8.png');
+  fs.copyFileSync(green, path.join(project, 'green.png'));
+  const fields = ['--title', 'By the tool', '--cover', 'green.png'];
+  const toolWrite = ok(
+    sh('npx', ['--no', 'tagsmith', 'write', 'by-tool.mp3', ...fields], project),
+    'npx tagsmith write',
+  );
+  assert.equal(toolWrite.stderr, 'tagsmith write: 1 file written\n');
+  const toolRead = ok(sh(bin, ['read', 'by-tool.mp3'], project), 'tagsmith read');
+  const [readBack] = JSON.parse(toolRead.stdout);
+  assert.equal(readBack.tags.title, 'By the tool');
+  assert.equal(readBack.tags.album, 'tagsmith samples');
+  assert.deepEqual(readBack.tags.image, {
+    picType: 'CoverFront',
+    mimeType: 'image/png',
+    size: 94,
+    sha256: 'c8cb4f0302be',
+  });
+  // The package's own sample is the shipped one still.
+  const shipped = fs.readFileSync(path.join(root, 'samples', 'sample.mp3'));
+  assert.deepEqual(fs.readFileSync(sample), shipped);
 
   // The declarations, found through the installed package's "exports".
   fs.writeFileSync(
