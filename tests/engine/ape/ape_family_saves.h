@@ -7,11 +7,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,7 +23,11 @@
 #include "engine/edit/apply_plan.h"
 #include "engine/io/memory_stream.h"
 #include "engine/read_result.h"
+#include "support/decoded_audio.h"
 #include "support/fixtures.h"
+#include "support/json_text.h"
+#include "support/temp_dir.h"
+#include "support/tool_runs.h"
 
 namespace tagsmith::engine {
 
@@ -75,84 +76,6 @@ inline Result<Bytes> saved_data(const Bytes& data, const ReadResult& result) {
   return to_bytes;
 }
 
-// Why a tool cannot be used here, if it cannot.
-inline std::optional<std::string> missing_tool(const char* probe_command, const char* what) {
-  if (std::system(probe_command) == 0) return std::nullopt;
-  return std::string(what) + " is not installed: the saved files are not checked with it";
-}
-inline std::optional<std::string> mutagen_missing() {
-  static const std::optional<std::string> missing =
-      missing_tool("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1", "mutagen");
-  return missing;
-}
-inline std::optional<std::string> ffmpeg_missing() {
-  static const std::optional<std::string> missing =
-      missing_tool("ffmpeg -version >/dev/null 2>&1", "ffmpeg");
-  return missing;
-}
-inline bool under_ci() {
-  return std::getenv("CI") != nullptr;
-}
-
-// A directory of files made by a test, removed with it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tagsmith-ape-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string write(const std::string& name, const Bytes& bytes) const {
-    const std::filesystem::path path = dir_ / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-  }
-
- private:
-  std::filesystem::path dir_;
-};
-
-// What a command prints on its standard output, and its exit status.
-struct CommandOutput {
-  int status = -1;
-  std::string out;
-};
-inline CommandOutput run_command(const std::string& command) {
-  CommandOutput result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-inline std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-inline std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // One saved file for mutagen to check (see mutagen_ape_check.py).
 struct MutagenCase {
   std::string label;
@@ -165,8 +88,7 @@ struct MutagenCase {
 // holds its BEFORE's APE items with the changes made, and the same stream.
 // `container` is monkeysaudio, musepack or wavpack.
 inline std::string mutagen_differences(const std::string& container,
-                                       const std::vector<MutagenCase>& cases,
-                                       const ScratchDir& dir) {
+                                       const std::vector<MutagenCase>& cases, const TempDir& dir) {
   std::string json = "[";
   for (const MutagenCase& c : cases) {
     if (json.size() > 1) json += ",\n";
@@ -182,44 +104,9 @@ inline std::string mutagen_differences(const std::string& container,
   json += "]";
   const std::string list = dir.write("mutagen-cases.json", Bytes(json.begin(), json.end()));
   const std::string script = fixture_path("../engine/ape/mutagen_ape_check.py");
-  const CommandOutput run =
-      run_command("/usr/bin/python3 " + quoted(script) + " " + quoted(list) + " 2>&1");
+  const CommandResult run = run_command(python_script_command(script, {list}) + " 2>&1");
   if (run.status == 0) return "";
-  return run.out.empty() ? "mutagen_ape_check.py failed" : run.out;
-}
-
-// "MD5=..." of the audio ffmpeg decodes from the file, or nullopt when it
-// decodes none (the minimal Monkey's Audio streams of the fixtures).
-inline std::optional<std::string> decoded_md5(const std::string& path) {
-  const CommandOutput run =
-      run_command("ffmpeg -v error -nostdin -i " + quoted(path) + " -map 0:a -f md5 - 2>/dev/null");
-  if (run.status != 0 || run.out.rfind("MD5=", 0) != 0) return std::nullopt;
-  return run.out.substr(0, run.out.find('\n'));
-}
-
-// The same for many files, from one ffmpeg process when it decodes them
-// all (ffmpeg's start-up is most of the time a small file takes).
-inline std::vector<std::optional<std::string>> decoded_md5s(const std::vector<std::string>& paths) {
-  std::string command = "ffmpeg -v error -nostdin";
-  for (const std::string& path : paths) command += " -i " + quoted(path);
-  for (size_t i = 0; i < paths.size(); ++i) {
-    command += " -map " + std::to_string(i) + ":a -f md5 " + quoted(paths[i] + ".md5");
-  }
-  std::vector<std::optional<std::string>> md5s;
-  if (run_command(command + " >/dev/null 2>&1").status == 0) {
-    for (const std::string& path : paths) {
-      std::ifstream in(path + ".md5");
-      std::string line;
-      if (std::getline(in, line) && line.rfind("MD5=", 0) == 0) {
-        md5s.emplace_back(line);
-      } else {
-        md5s.emplace_back();
-      }
-    }
-    return md5s;
-  }
-  for (const std::string& path : paths) md5s.push_back(decoded_md5(path));
-  return md5s;
+  return run.output.empty() ? "mutagen_ape_check.py failed" : run.output;
 }
 
 // A change of the file's APE tag as a write or a clear makes it, and what
@@ -433,7 +320,7 @@ inline bool ends_with_id3v1(const std::string& path) {
 // Audio streams of the fixtures decode to nothing: for them the bytes around
 // the tag are compared, above.)
 inline void expect_tools_read_saves(const ApeContainer& container) {
-  ScratchDir dir;
+  const TempDir dir("ape");
   std::vector<MutagenCase> cases;
   std::vector<std::string> befores;  // one for each input
   std::vector<size_t> before_of;     // of each case

@@ -12,7 +12,9 @@
 
 #include "engine/vorbis/vorbis_comments.h"
 #include "flac_save/flac_edits.h"
-#include "flac_save/tool_runs.h"
+#include "support/decoded_audio.h"
+#include "support/temp_dir.h"
+#include "support/tool_runs.h"
 #include "vorbis/comment_builder.h"
 
 namespace tagsmith::engine {
@@ -114,16 +116,8 @@ for path in sys.argv[1:]:
                                                 p.depth, p.colors, len(p.data)))
 )";
 
-std::vector<ToolView> mutagen_views(const std::vector<std::string>& paths,
-                                    const TemporaryDirectory& dir) {
-  const std::string script = dir.write(
-      "read_flac.py", Bytes(kMutagenScript, kMutagenScript + std::strlen(kMutagenScript)));
-  std::string command = "PYTHONIOENCODING=utf-8 /usr/bin/python3 " + quoted(script);
-  for (const std::string& path : paths) {
-    command += ' ';
-    command += quoted(path);
-  }
-  const CommandResult run = run_command(command);
+std::vector<ToolView> mutagen_views(const std::vector<std::string>& paths) {
+  const CommandResult run = run_command(python_command(kMutagenScript, paths));
   EXPECT_EQ(run.status, 0);
   std::vector<ToolView> views;
   for (const std::string& line : lines_of(run.output)) {
@@ -140,30 +134,6 @@ std::vector<ToolView> mutagen_views(const std::vector<std::string>& paths,
   return views;
 }
 
-// The MD5 of the audio ffmpeg decodes from each file, in one ffmpeg run
-// (each output maps the audio of one input).
-std::vector<std::string> decoded_md5s(const std::vector<std::string>& paths,
-                                      const TemporaryDirectory& dir) {
-  std::string inputs;
-  std::string outputs;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    inputs += " -i ";
-    inputs += quoted(paths[i]);
-    outputs += " -map " + std::to_string(i) + ":a -f md5 ";
-    outputs += quoted((dir.path() / ("md5-" + std::to_string(i))).string());
-  }
-  const CommandResult run =
-      run_command("ffmpeg -nostdin -v error -y -threads 1" + inputs + outputs + " 2>&1");
-  EXPECT_EQ(run.status, 0) << run.output;
-  std::vector<std::string> sums;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    const Bytes text = read_file_bytes((dir.path() / ("md5-" + std::to_string(i))).string());
-    sums.emplace_back(text.begin(), text.end());
-    EXPECT_EQ(sums.back().rfind("MD5=", 0), 0u) << paths[i] << ": " << sums.back();
-  }
-  return sums;
-}
-
 std::string file_name(std::string text) {
   for (char& c : text) {
     if (c == '/' || c == ' ') c = '_';
@@ -172,15 +142,10 @@ std::string file_name(std::string text) {
 }
 
 TEST(FlacTools, SavedFilesDecodeTheSameAudioAndReadAsWrittenInMetaflacAndMutagen) {
-  const std::string missing = missing_tools({"ffmpeg", "flac", "metaflac", "/usr/bin/python3"});
-  const bool mutagen_missing =
-      missing.empty() && run_command("/usr/bin/python3 -c 'import mutagen.flac' 2>&1").status != 0;
-  if (!missing.empty() || mutagen_missing) {
-    const std::string reason = "not installed: " + (missing.empty() ? "python3-mutagen" : missing);
-    if (under_ci()) FAIL() << reason;
-    GTEST_SKIP() << reason;
+  if (auto missing = missing_tools({"ffmpeg", "flac", "metaflac"}, {"mutagen.flac"})) {
+    return skip_or_fail(*missing);
   }
-  const TemporaryDirectory dir;
+  const TempDir dir("flac");
   ASSERT_FALSE(dir.path().empty());
 
   struct Saved {
@@ -206,10 +171,11 @@ TEST(FlacTools, SavedFilesDecodeTheSameAudioAndReadAsWrittenInMetaflacAndMutagen
     }
   }
 
-  const std::vector<std::string> md5 = decoded_md5s(paths, dir);
+  const auto md5 = decoded_md5s(paths);
+  for (size_t i = 0; i < paths.size(); ++i) ASSERT_TRUE(md5[i]) << paths[i];
   std::vector<std::string> saved_paths;
   for (const Saved& file : saved) saved_paths.push_back(file.path);
-  const std::vector<ToolView> mutagen = mutagen_views(saved_paths, dir);
+  const std::vector<ToolView> mutagen = mutagen_views(saved_paths);
   for (size_t i = 0; i < saved.size(); ++i) {
     const Saved& file = saved[i];
     SCOPED_TRACE(file.label);
@@ -224,18 +190,15 @@ TEST(FlacTools, SavedFilesDecodeTheSameAudioAndReadAsWrittenInMetaflacAndMutagen
 // What the independent reader sees of the record edit, named field by field
 // rather than compared with our own reading.
 TEST(FlacTools, MutagenSeesTheRecordsFieldsAndPicturesOnce) {
-  if (run_command("/usr/bin/python3 -c 'import mutagen.flac' 2>&1").status != 0) {
-    if (under_ci()) FAIL() << "python3-mutagen is not installed";
-    GTEST_SKIP() << "python3-mutagen is not installed";
-  }
-  const TemporaryDirectory dir;
+  if (auto missing = missing_tools({}, {"mutagen.flac"})) return skip_or_fail(*missing);
+  const TempDir dir("flac");
   const FlacEdit& record = flac_edits()[2];
   ASSERT_EQ(record.name, "record");
   std::vector<std::string> paths;
   for (const std::string& fixture : flac_fixtures()) {
     paths.push_back(dir.write(file_name(fixture), saved_with(fixture_bytes(fixture), record)));
   }
-  const std::vector<ToolView> views = mutagen_views(paths, dir);
+  const std::vector<ToolView> views = mutagen_views(paths);
   const std::vector<std::string> written{
       "TITLE=Record title", "ARTIST=A",         "ARTISTS=A, B",           "ALBUM=Record album",
       "YEAR=2024",          "DATE=2024",        "GENRE=Record genre",     "TRACKNUMBER=5",

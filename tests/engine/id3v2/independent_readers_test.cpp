@@ -7,95 +7,25 @@
 // Without the tools the test is skipped, visibly; under CI (the CI
 // environment variable set) it fails instead.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fixture_tags.h"
+#include "support/decoded_audio.h"
+#include "support/json_text.h"
+#include "support/temp_dir.h"
+#include "support/tool_runs.h"
 #include "tag_writing.h"
 
 namespace tagsmith::engine::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPython = "/usr/bin/python3";
-
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-CommandResult run(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char chunk[4096];
-  size_t got = 0;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.output.append(chunk, got);
-  result.status = pclose(pipe);
-  return result;
-}
-
-std::string quoted(const std::string& path) {
-  std::string out(1, '\'');
-  out += path;
-  out += '\'';
-  return out;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
-// A JSON string as Python's json.dumps(..., ensure_ascii=False) writes it.
-std::string json_string(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-std::string json_line(const std::vector<std::string>& fields) {
-  std::string line = "[";
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) line += ", ";
-    line += json_string(fields[i]);
-  }
-  return line + "]";
-}
 
 std::string hex(std::span<const uint8_t> bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -187,77 +117,6 @@ void edit_as_a_full_record_would(NativeTag& tag, const Bytes& png) {
                   PicturePlace::First);
 }
 
-class TempDir {
- public:
-  TempDir()
-      : path_(fs::temp_directory_path() / ("tagsmith-id3v2-readers-" + std::to_string(getpid()))) {
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const noexcept { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Skips (or, under CI, fails) when a tool is missing; true when all are there.
-bool tools_present() {
-  const bool python = run(kPython + " -c 'import mutagen.id3, eyed3' 2>/dev/null").status == 0;
-  const bool ffmpeg = run("ffmpeg -version >/dev/null 2>&1").status == 0;
-  if (python && ffmpeg) return true;
-  const std::string missing = std::string(python ? "" : "mutagen or eyeD3 for " + kPython) +
-                              (python || ffmpeg ? "" : ", ") + (ffmpeg ? "" : "ffmpeg");
-  if (std::getenv("CI")) {
-    ADD_FAILURE() << "missing under CI: " << missing;
-  } else {
-    std::cout << "[  SKIPPED ] independent readers: missing " << missing << "\n";
-  }
-  return false;
-}
-
-// The MD5 of the audio that ffmpeg decodes from each file (the text
-// "MD5=<hex>"; empty when ffmpeg gave none). Each group of files is shared
-// among its number of ffmpeg processes, each decoding its share with one
-// output per input, all processes at once; so a file that ffmpeg cannot open
-// costs its process's share, never another group's.
-struct DecodeGroup {
-  std::vector<std::string> paths;
-  size_t processes;
-};
-
-std::map<std::string, std::string> decoded_audio_md5(const std::vector<DecodeGroup>& groups,
-                                                     const fs::path& dir) {
-  std::string command;
-  std::vector<std::pair<std::string, fs::path>> outputs;
-  for (const DecodeGroup& group : groups) {
-    std::vector<std::string> inputs(group.processes);
-    std::vector<std::string> maps(group.processes);
-    for (size_t i = 0; i < group.paths.size(); ++i) {
-      const size_t process = i % group.processes;
-      const fs::path output = dir / ("decoded-" + std::to_string(outputs.size()));
-      outputs.emplace_back(group.paths[i], output);
-      inputs[process] += " -i " + quoted(group.paths[i]);
-      maps[process] +=
-          " -map " + std::to_string(i / group.processes) + ":a -f md5 " + quoted(output.string());
-    }
-    for (size_t process = 0; process < group.processes; ++process) {
-      if (inputs[process].empty()) continue;
-      command += "ffmpeg -nostdin -hide_banner -loglevel fatal -y" + inputs[process] +
-                 maps[process] + " >/dev/null 2>&1 & ";
-    }
-  }
-  run(command + "wait");
-  std::map<std::string, std::string> md5;
-  for (const auto& [path, output] : outputs) {
-    std::ifstream in(output);
-    std::getline(in, md5[path]);
-  }
-  return md5;
-}
-
 struct WrittenFile {
   std::string name;  // fixture and variant
   std::string path;
@@ -266,11 +125,10 @@ struct WrittenFile {
 };
 
 TEST(Id3v2IndependentReaders, ReadTheRenderedTagsAndDecodeTheSameAudio) {
-  if (!tools_present()) {
-    if (!std::getenv("CI")) GTEST_SKIP() << "independent readers not installed";
-    return;
+  if (auto missing = missing_tools({"ffmpeg"}, {"mutagen.id3", "eyed3"})) {
+    return skip_or_fail(*missing);
   }
-  TempDir dir;
+  const TempDir dir("id3v2-readers");
   const Bytes png = fixture_bytes("misc/green-8x8.png");
   std::vector<WrittenFile> written;
   for (const FixtureTag& fixture : fixture_tags()) {
@@ -284,34 +142,26 @@ TEST(Id3v2IndependentReaders, ReadTheRenderedTagsAndDecodeTheSameAudio) {
       if (!file.empty()) out.tag = parse(file);
       file.insert(file.end(), fixture.file.begin() + static_cast<std::ptrdiff_t>(fixture.size),
                   fixture.file.end());
-      out.path = (dir.path() /
-                  (std::to_string(written.size()) + fs::path(fixture.fixture).extension().string()))
-                     .string();
+      out.path = dir.write(
+          std::to_string(written.size()) + fs::path(fixture.fixture).extension().string(), file);
       out.original = fixture_path(fixture.fixture);
-      std::ofstream(out.path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
       written.push_back(std::move(out));
     }
   }
   ASSERT_FALSE(written.empty());
 
-  std::string command =
-      kPython + " " +
-      quoted((fs::path(__FILE__).parent_path() / "independent_readers.py").string());
-  DecodeGroup originals{{}, 1};
-  DecodeGroup renders{{}, 3};
+  std::vector<std::string> read_by_readers;  // the files that have a tag
+  std::vector<std::string> decoded_files;    // every original once, every file written
   for (const WrittenFile& file : written) {
-    if (file.tag) {
-      command += ' ';
-      command += quoted(file.path);
-    }
-    renders.paths.push_back(file.path);
-    if (std::find(originals.paths.begin(), originals.paths.end(), file.original) ==
-        originals.paths.end()) {
-      originals.paths.push_back(file.original);
+    if (file.tag) read_by_readers.push_back(file.path);
+    if (std::find(decoded_files.begin(), decoded_files.end(), file.original) ==
+        decoded_files.end()) {
+      decoded_files.push_back(file.original);
     }
   }
-  const CommandResult readers = run(command);
+  for (const WrittenFile& file : written) decoded_files.push_back(file.path);
+  const CommandResult readers = run_command(python_script_command(
+      (fs::path(__FILE__).parent_path() / "independent_readers.py").string(), read_by_readers));
   ASSERT_EQ(readers.status, 0) << readers.output;
   std::map<std::string, std::set<std::string>> found;
   for (const std::string& line : lines_of(readers.output)) {
@@ -319,20 +169,20 @@ TEST(Id3v2IndependentReaders, ReadTheRenderedTagsAndDecodeTheSameAudio) {
     const size_t end = line.find("\", ");
     if (line.size() > 2 && end != std::string::npos) found[line.substr(2, end - 2)].insert(line);
   }
-  const std::map<std::string, std::string> md5 =
-      decoded_audio_md5({originals, renders}, dir.path());
+  const auto decoded = decoded_md5s(decoded_files);
+  std::map<std::string, std::optional<std::string>> md5;
+  for (size_t i = 0; i < decoded_files.size(); ++i) md5[decoded_files[i]] = decoded[i];
 
   for (const WrittenFile& file : written) {
     SCOPED_TRACE(file.name);
-    ASSERT_TRUE(md5.count(file.original));
-    EXPECT_TRUE(md5.at(file.original).starts_with("MD5=")) << md5.at(file.original);
+    ASSERT_TRUE(md5.at(file.original)) << "ffmpeg decodes nothing from " << file.original;
     EXPECT_EQ(md5.at(file.path), md5.at(file.original));
     if (!file.tag) continue;
 
     const std::set<std::string>& lines = found[file.path];
     const auto line = [&](std::vector<std::string> fields) {
       fields.insert(fields.begin(), file.path);
-      return json_line(fields);
+      return json_array(fields);
     };
     for (const char* reader : {"mutagen", "eyed3"}) {
       EXPECT_TRUE(lines.count(line({reader, "version", "2.4.0"}))) << reader;

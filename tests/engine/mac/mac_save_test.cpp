@@ -15,10 +15,8 @@ TEST(MacSave, EveryFixtureReadsBackAsEdited) {
 }
 
 TEST(MacSave, ToolsReadTheSavedFiles) {
-  for (const auto& missing : {testing::mutagen_missing(), testing::ffmpeg_missing()}) {
-    if (!missing) continue;
-    if (testing::under_ci()) FAIL() << *missing;
-    GTEST_SKIP() << *missing;
+  if (auto missing = testing::missing_tools({"ffmpeg"}, {"mutagen"})) {
+    return testing::skip_or_fail(*missing);
   }
   testing::expect_tools_read_saves(kMac);
 }

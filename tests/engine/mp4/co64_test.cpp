@@ -162,7 +162,9 @@ std::string write_sparse(const TempDir& dir, const std::string& name, const Spar
 }
 
 TEST(Mp4Co64, ARealFileOfAlmost4GiBStaysPlayableWhenItsTablesBecomeCo64) {
-  if (!have_tools({"ffmpeg", "ffprobe", "mutagen"})) GTEST_SKIP();
+  if (auto missing = missing_tools({"ffmpeg", "ffprobe"}, {"mutagen.mp4"})) {
+    return skip_or_fail(*missing);
+  }
   const SparseFile file = elided_fixture();
   // Just under 4 GiB, with chunks a few hundred bytes below 2^32.
   ASSERT_GT(file.head.size() + file.zeros + file.tail.size(), k4G - 4096);
@@ -193,16 +195,17 @@ TEST(Mp4Co64, ARealFileOfAlmost4GiBStaysPlayableWhenItsTablesBecomeCo64) {
   for (const auto& table : structure->layout.chunk_offset_tables) {
     EXPECT_EQ(table.box.type, box::kCo64);
   }
-  EXPECT_EQ(ffprobe_errors(after).out, "");
+  EXPECT_EQ(ffprobe_errors(after).output, "");
   const auto old_audio = audio_digest(before, dir.file("before"));
   ASSERT_TRUE(old_audio);
   EXPECT_GE(old_audio->packet_count, 2u);
   EXPECT_EQ(audio_digest(after, dir.file("after")), old_audio);
-  const auto title = run_command(std::string(kPython) +
-                                 " -c 'import sys; from mutagen.mp4 import MP4; "
-                                 "print(len(MP4(sys.argv[1]).tags[\"\\xa9nam\"][0]))' " +
-                                 quoted(after) + " 2>&1");
-  EXPECT_EQ(title.out, "3000\n");
+  const auto title =
+      run_command(python_command("import sys; from mutagen.mp4 import MP4; "
+                                 "print(len(MP4(sys.argv[1]).tags[\"\\xa9nam\"][0]))",
+                                 {after}) +
+                  " 2>&1");
+  EXPECT_EQ(title.output, "3000\n");
 }
 
 }  // namespace

@@ -80,21 +80,11 @@ for path in sys.argv[1:]:
 )";
 
 std::map<std::string, std::set<std::string>> mutagen_fields(const std::vector<std::string>& paths) {
-  std::string command =
-      std::string("PYTHONIOENCODING=utf-8 ") + kPython + " -c " + quoted(kMutagenScript);
-  for (const std::string& path : paths) {
-    command += ' ';
-    command += quoted(path);
-  }
-  const auto run = run_command(command + " 2>&1");
-  EXPECT_EQ(run.status, 0) << run.out;
+  const auto run = run_command(python_command(kMutagenScript, paths) + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.output;
   std::map<std::string, std::set<std::string>> fields;
   std::string current;
-  size_t at = 0;
-  while (at < run.out.size()) {
-    const size_t end = run.out.find('\n', at);
-    const std::string line = run.out.substr(at, end - at);
-    at = end == std::string::npos ? run.out.size() : end + 1;
+  for (const std::string& line : engine::testing::lines_of(run.output)) {
     if (line.starts_with("file=")) {
       current = line.substr(5);
       fields[current];
@@ -117,11 +107,11 @@ std::map<std::string, std::string> exiftool_json(const std::vector<std::string>&
   std::map<std::string, std::string> json;
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string marker = "\"SourceFile\": \"" + paths[i] + "\"";
-    const size_t start = run.out.find(marker);
-    EXPECT_NE(start, std::string::npos) << run.out;
+    const size_t start = run.output.find(marker);
+    EXPECT_NE(start, std::string::npos) << run.output;
     if (start == std::string::npos) continue;
-    const size_t end = run.out.find("\"SourceFile\"", start + marker.size());
-    json[paths[i]] = run.out.substr(start, end == std::string::npos ? end : end - start);
+    const size_t end = run.output.find("\"SourceFile\"", start + marker.size());
+    json[paths[i]] = run.output.substr(start, end == std::string::npos ? end : end - start);
   }
   return json;
 }
@@ -161,7 +151,7 @@ const char* const kWrittenByExiftool[] = {
 // What ffmpeg and ffprobe make of one fixture and its two saves.
 struct FfmpegChecks {
   std::optional<AudioDigest> original, written, cleared;
-  ToolOutput written_probe, cleared_probe;
+  CommandResult written_probe, cleared_probe;
 };
 
 FfmpegChecks run_ffmpeg_checks(std::string original, std::string written, std::string cleared) {
@@ -170,9 +160,11 @@ FfmpegChecks run_ffmpeg_checks(std::string original, std::string written, std::s
 }
 
 TEST(Mp4SavedFixtures, IndependentToolsReadTheSavedFilesAndTheirAudioIsUnchanged) {
-  if (!have_tools({"ffmpeg", "ffprobe", "exiftool", "mutagen"})) GTEST_SKIP();
+  if (auto missing = missing_tools({"ffmpeg", "ffprobe", "exiftool"}, {"mutagen.mp4"})) {
+    return skip_or_fail(*missing);
+  }
   const Bytes cover = fixture_bytes("m4a/pictures/front.png");
-  TempDir dir;
+  const TempDir dir("mp4");
   std::vector<std::string> written, cleared;
   std::vector<std::future<FfmpegChecks>> checks;
   const std::vector<std::string> names = mp4_fixtures();
@@ -206,9 +198,9 @@ TEST(Mp4SavedFixtures, IndependentToolsReadTheSavedFilesAndTheirAudioIsUnchanged
     EXPECT_GE(result.original->packet_count, 2u);
     EXPECT_EQ(result.written, result.original);
     EXPECT_EQ(result.cleared, result.original);
-    for (const ToolOutput& probe : {result.written_probe, result.cleared_probe}) {
+    for (const CommandResult& probe : {result.written_probe, result.cleared_probe}) {
       EXPECT_EQ(probe.status, 0);
-      EXPECT_EQ(probe.out, "");
+      EXPECT_EQ(probe.output, "");
     }
   }
 

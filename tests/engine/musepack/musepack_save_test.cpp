@@ -20,10 +20,8 @@ TEST(MusepackSave, EveryFixtureReadsBackAsEdited) {
 }
 
 TEST(MusepackSave, ToolsReadTheSavedFiles) {
-  for (const auto& missing : {testing::mutagen_missing(), testing::ffmpeg_missing()}) {
-    if (!missing) continue;
-    if (testing::under_ci()) FAIL() << *missing;
-    GTEST_SKIP() << *missing;
+  if (auto missing = testing::missing_tools({"ffmpeg"}, {"mutagen"})) {
+    return testing::skip_or_fail(*missing);
   }
   testing::expect_tools_read_saves(kMusepack);
 }
@@ -32,11 +30,8 @@ TEST(MusepackSave, ToolsReadTheSavedFiles) {
 // a file it decodes (ffmpeg cannot be asked about an APE tag before an
 // ID3v1 tag, see ApeContainer).
 TEST(MusepackSave, MpcdecDecodesTheSameSamples) {
-  if (auto missing = testing::missing_tool("command -v mpcdec >/dev/null 2>&1", "mpcdec")) {
-    if (testing::under_ci()) FAIL() << *missing;
-    GTEST_SKIP() << *missing;
-  }
-  testing::ScratchDir dir;
+  if (auto missing = testing::missing_tools({"mpcdec"})) return testing::skip_or_fail(*missing);
+  const testing::TempDir dir("musepack");
   auto decoded = [&](const testing::Bytes& file, const std::string& name) {
     const std::string path = dir.write(name + ".mpc", file);
     const auto run = testing::run_command("mpcdec " + testing::quoted(path) + " " +

@@ -11,8 +11,10 @@
 
 #include "engine/text/ascii.h"
 #include "engine/vorbis/vorbis_comments.h"
-#include "flac_save/tool_runs.h"
 #include "ogg_save/ogg_edits.h"
+#include "support/decoded_audio.h"
+#include "support/temp_dir.h"
+#include "support/tool_runs.h"
 #include "vorbis/comment_builder.h"
 
 namespace tagsmith::engine {
@@ -82,13 +84,8 @@ for path in sys.argv[1:]:
                                                     p.depth, p.colors, len(p.data)))
 )";
 
-std::vector<ToolView> mutagen_views(const std::vector<std::string>& paths,
-                                    const TemporaryDirectory& dir) {
-  const std::string script =
-      dir.write("read_ogg.py", Bytes(kMutagenScript, kMutagenScript + std::strlen(kMutagenScript)));
-  std::string command = "PYTHONIOENCODING=utf-8 /usr/bin/python3 " + quoted(script);
-  for (const std::string& path : paths) command += " " + quoted(path);
-  const CommandResult run = run_command(command);
+std::vector<ToolView> mutagen_views(const std::vector<std::string>& paths) {
+  const CommandResult run = run_command(python_command(kMutagenScript, paths));
   EXPECT_EQ(run.status, 0);
   std::vector<ToolView> views;
   for (const std::string& line : lines_of(run.output)) {
@@ -109,29 +106,6 @@ std::vector<ToolView> mutagen_views(const std::vector<std::string>& paths,
   return views;
 }
 
-// The MD5 of the audio ffmpeg decodes from each file, in one ffmpeg run.
-std::vector<std::string> decoded_md5s(const std::vector<std::string>& paths,
-                                      const TemporaryDirectory& dir) {
-  std::string inputs;
-  std::string outputs;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    inputs += " -i " + quoted(paths[i]);
-    outputs += " -map " + std::to_string(i) + ":a -f md5 ";
-    outputs += quoted((dir.path() / ("md5-" + std::to_string(i))).string());
-  }
-  const CommandResult run =
-      run_command("ffmpeg -nostdin -v error -y -threads 1" + inputs + outputs + " 2>&1");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "");  // no decoding error either
-  std::vector<std::string> sums;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    const Bytes text = read_file_bytes((dir.path() / ("md5-" + std::to_string(i))).string());
-    sums.emplace_back(text.begin(), text.end());
-    EXPECT_EQ(sums.back().rfind("MD5=", 0), 0u) << paths[i] << ": " << sums.back();
-  }
-  return sums;
-}
-
 // A file name for the label, with the fixture's extension (which mutagen's
 // script and ffmpeg go by).
 std::string file_name(const std::string& fixture, const std::string& edit) {
@@ -142,23 +116,11 @@ std::string file_name(const std::string& fixture, const std::string& edit) {
   return name + fixture.substr(fixture.rfind('.'));
 }
 
-// Why the tools cannot run ("not installed: ..."), or nothing when they can.
-std::string missing_reason(std::initializer_list<std::string> tools) {
-  std::string missing = missing_tools(tools);
-  if (missing.empty() &&
-      run_command("/usr/bin/python3 -c 'import mutagen.oggopus' 2>&1").status != 0) {
-    missing = "python3-mutagen";
-  }
-  return missing.empty() ? std::string() : "not installed: " + missing;
-}
-
 TEST(OggTools, SavedFilesValidateDecodeTheSameAudioAndReadAsWrittenInMutagen) {
-  if (const std::string reason = missing_reason({"oggz-validate", "ffmpeg", "/usr/bin/python3"});
-      !reason.empty()) {
-    if (under_ci()) FAIL() << reason;
-    GTEST_SKIP() << reason;
+  if (auto missing = missing_tools({"oggz-validate", "ffmpeg"}, {"mutagen.oggopus"})) {
+    return skip_or_fail(*missing);
   }
-  const TemporaryDirectory dir;
+  const TempDir dir("ogg");
   ASSERT_FALSE(dir.path().empty());
 
   struct Saved {
@@ -185,10 +147,13 @@ TEST(OggTools, SavedFilesValidateDecodeTheSameAudioAndReadAsWrittenInMutagen) {
     }
   }
 
-  const std::vector<std::string> md5 = decoded_md5s(paths, dir);
+  const DecodedAudio decoded = decode_audio(paths);
+  EXPECT_EQ(decoded.errors, "");  // no decoding error either
+  const auto& md5 = decoded.md5s;
+  for (size_t i = 0; i < paths.size(); ++i) ASSERT_TRUE(md5[i]) << paths[i];
   std::vector<std::string> saved_paths;
   for (const Saved& file : saved) saved_paths.push_back(file.path);
-  const std::vector<ToolView> mutagen = mutagen_views(saved_paths, dir);
+  const std::vector<ToolView> mutagen = mutagen_views(saved_paths);
   for (size_t i = 0; i < saved.size(); ++i) {
     const Saved& file = saved[i];
     SCOPED_TRACE(file.label);
@@ -208,11 +173,8 @@ TEST(OggTools, SavedFilesValidateDecodeTheSameAudioAndReadAsWrittenInMutagen) {
 // What the independent reader sees of the record edit and of a clear,
 // named field by field rather than compared with our own reading.
 TEST(OggTools, MutagenSeesTheRecordsFieldsAndPicturesOnceAndNothingAfterAClear) {
-  if (const std::string reason = missing_reason({"/usr/bin/python3"}); !reason.empty()) {
-    if (under_ci()) FAIL() << reason;
-    GTEST_SKIP() << reason;
-  }
-  const TemporaryDirectory dir;
+  if (auto missing = missing_tools({}, {"mutagen.oggopus"})) return skip_or_fail(*missing);
+  const TempDir dir("ogg");
   std::vector<std::string> record_paths;
   std::vector<std::string> clear_paths;
   std::vector<std::string> vendors;
@@ -224,8 +186,8 @@ TEST(OggTools, MutagenSeesTheRecordsFieldsAndPicturesOnceAndNothingAfterAClear) 
         dir.write(file_name(fixture.file, "clear"), saved_with(bytes, ogg_edit("clear"))));
     vendors.push_back(our_view(bytes).vendor);
   }
-  const std::vector<ToolView> records = mutagen_views(record_paths, dir);
-  const std::vector<ToolView> clears = mutagen_views(clear_paths, dir);
+  const std::vector<ToolView> records = mutagen_views(record_paths);
+  const std::vector<ToolView> clears = mutagen_views(clear_paths);
   const std::vector<std::string> written{
       "TITLE=Record title", "ARTIST=A",         "ARTISTS=A, B",           "ALBUM=Record album",
       "YEAR=2024",          "DATE=2024",        "GENRE=Record genre",     "TRACKNUMBER=5",

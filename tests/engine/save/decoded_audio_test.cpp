@@ -3,23 +3,23 @@
 // an independent decoder and its audio the same.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ape/ape_bytes.h"
-#include "save/decoded_audio.h"
 #include "save/fake_tag.h"
 #include "save/save_checks.h"
+#include "support/decoded_audio.h"
 #include "support/fixtures.h"
+#include "support/temp_dir.h"
+#include "support/tool_runs.h"
 
 namespace tagsmith::engine {
 namespace {
 
 using testing::Data;
 using testing::FakeTag;
-using testing::TemporaryFile;
 
 // Every structure these containers come in, from the committed fixtures.
 const std::vector<std::string> kFixtures{
@@ -48,16 +48,13 @@ std::string extension_of(const std::string& path) {
 }
 
 TEST(DecodedAudio, SavingLeavesTheDecodedAudioAlone) {
-  if (auto missing = testing::ffmpeg_missing()) {
-    if (std::getenv("CI")) FAIL() << *missing;
-    GTEST_SKIP() << *missing;
-  }
-  std::vector<std::unique_ptr<TemporaryFile>> files;
-  std::vector<std::vector<std::filesystem::path>> groups;  // per fixture: before, with, without
+  if (auto missing = testing::missing_tools({"ffmpeg"})) return testing::skip_or_fail(*missing);
+  const testing::TempDir dir("save");
+  constexpr size_t kFilesEach = 3;  // per fixture: before, with a new tag, without one
+  std::vector<std::string> files;
   for (const std::string& path : kFixtures) {
     const Data data = testing::fixture_bytes(path);
-    files.push_back(std::make_unique<TemporaryFile>(data, extension_of(path)));
-    groups.push_back({files.back()->path()});
+    files.push_back(dir.write(std::to_string(files.size()) + extension_of(path), data));
     for (const bool with_tag : {true, false}) {
       auto result = testing::read_data(data);
       ASSERT_TRUE(result) << path << ": " << result.error().text();
@@ -69,17 +66,17 @@ TEST(DecodedAudio, SavingLeavesTheDecodedAudioAlone) {
       testing::put_tag(*result, std::make_unique<FakeTag>(primary, tag, tag.empty()));
       auto saved = save_to_bytes(*result, data);
       ASSERT_TRUE(saved) << path << ": " << saved.error().text();
-      files.push_back(std::make_unique<TemporaryFile>(*saved, extension_of(path)));
-      groups.back().push_back(files.back()->path());
+      files.push_back(dir.write(std::to_string(files.size()) + extension_of(path), *saved));
     }
   }
-  const auto decoded = testing::decoded_md5s_of_groups(groups);
+  const auto decoded = testing::decoded_md5s(files);
   for (size_t i = 0; i < kFixtures.size(); ++i) {
     SCOPED_TRACE(kFixtures[i]);
-    ASSERT_TRUE(decoded[i][0]) << "ffmpeg cannot decode the files";
-    EXPECT_NE(*decoded[i][0], testing::kNoAudio);
-    EXPECT_EQ(decoded[i][1], decoded[i][0]) << "with a new tag";
-    EXPECT_EQ(decoded[i][2], decoded[i][0]) << "without a tag";
+    const auto* group = &decoded[i * kFilesEach];
+    ASSERT_TRUE(group[0]) << "ffmpeg cannot decode the files";
+    EXPECT_NE(*group[0], testing::kNoAudio);
+    EXPECT_EQ(group[1], group[0]) << "with a new tag";
+    EXPECT_EQ(group[2], group[0]) << "without a tag";
   }
 }
 

@@ -3,22 +3,22 @@
 // back with the tags the save was given, and ffmpeg decodes the same audio.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/empty_tag.h"
-#include "save/decoded_audio.h"
 #include "save/save_checks.h"
+#include "support/decoded_audio.h"
 #include "support/fixtures.h"
+#include "support/temp_dir.h"
+#include "support/tool_runs.h"
 
 namespace tagsmith::engine {
 namespace {
 
 using testing::Data;
-using testing::TemporaryFile;
 
 std::vector<std::string> id3v2_type_fixtures() {
   std::vector<std::string> paths;
@@ -87,35 +87,32 @@ TEST(Id3v2RoundTrip, SavedFilesReadBackWithTheTagsSaved) {
 }
 
 TEST(Id3v2RoundTrip, SavingLeavesTheDecodedAudioAlone) {
-  if (auto missing = testing::ffmpeg_missing()) {
-    if (std::getenv("CI")) FAIL() << *missing;
-    GTEST_SKIP() << *missing;
-  }
+  if (auto missing = testing::missing_tools({"ffmpeg"})) return testing::skip_or_fail(*missing);
+  const testing::TempDir dir("save");
+  constexpr size_t kFilesEach = 1 + std::size(kDecodedEdits);  // per fixture: before, each edit
   std::vector<std::string> paths;
-  std::vector<std::unique_ptr<TemporaryFile>> files;
-  std::vector<std::vector<std::filesystem::path>> groups;  // per fixture: before, then each edit
+  std::vector<std::string> files;
   for (const std::string& path : id3v2_type_fixtures()) {
     const Data data = testing::fixture_bytes(path);
     if (!testing::read_data(data)) continue;
     const std::string extension = path.substr(path.rfind('.'));
     paths.push_back(path);
-    files.push_back(std::make_unique<TemporaryFile>(data, extension));
-    groups.push_back({files.back()->path()});
+    files.push_back(dir.write(std::to_string(files.size()) + extension, data));
     for (const Edit edit : kDecodedEdits) {
       std::optional<ReadResult> result = edited(data, edit);
       ASSERT_TRUE(result);
       auto saved = save_to_bytes(*result, data);
       ASSERT_TRUE(saved) << path << ": " << saved.error().text();
-      files.push_back(std::make_unique<TemporaryFile>(*saved, extension));
-      groups.back().push_back(files.back()->path());
+      files.push_back(dir.write(std::to_string(files.size()) + extension, *saved));
     }
   }
-  const auto decoded = testing::decoded_md5s_of_groups(groups);
+  const auto decoded = testing::decoded_md5s(files);
   for (size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);
-    ASSERT_TRUE(decoded[i][0]) << "ffmpeg cannot decode the files";
+    const auto* group = &decoded[i * kFilesEach];
+    ASSERT_TRUE(group[0]) << "ffmpeg cannot decode the files";
     for (size_t e = 0; e < std::size(kDecodedEdits); ++e) {
-      EXPECT_EQ(decoded[i][e + 1], decoded[i][0]) << edit_name(kDecodedEdits[e]);
+      EXPECT_EQ(group[e + 1], group[0]) << edit_name(kDecodedEdits[e]);
     }
   }
 }

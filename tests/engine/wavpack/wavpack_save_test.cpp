@@ -15,27 +15,22 @@ TEST(WavPackSave, EveryFixtureReadsBackAsEdited) {
 }
 
 TEST(WavPackSave, ToolsReadTheSavedFiles) {
-  for (const auto& missing : {testing::mutagen_missing(), testing::ffmpeg_missing()}) {
-    if (!missing) continue;
-    if (testing::under_ci()) FAIL() << *missing;
-    GTEST_SKIP() << *missing;
+  if (auto missing = testing::missing_tools({"ffmpeg"}, {"mutagen"})) {
+    return testing::skip_or_fail(*missing);
   }
   testing::expect_tools_read_saves(kWavPack);
 }
 
 // wvunpack checks every block's checksum of the saved files.
 TEST(WavPackSave, WvunpackVerifiesTheSavedFiles) {
-  if (auto missing = testing::missing_tool("wvunpack --version >/dev/null 2>&1", "wvunpack")) {
-    if (testing::under_ci()) FAIL() << *missing;
-    GTEST_SKIP() << *missing;
-  }
-  testing::ScratchDir dir;
+  if (auto missing = testing::missing_tools({"wvunpack"})) return testing::skip_or_fail(*missing);
+  const testing::TempDir dir("wavpack");
   for (const testing::SavedFixture& saved : testing::saved_fixtures(kWavPack)) {
     ASSERT_TRUE(saved.after);
     const std::string label = saved.fixture + ", " + saved.edit->name;
     const std::string path = dir.write("saved.wv", *saved.after);
     const auto run = testing::run_command("wvunpack -vq " + testing::quoted(path) + " 2>&1");
-    EXPECT_EQ(run.status, 0) << label << ": " << run.out;
+    EXPECT_EQ(run.status, 0) << label << ": " << run.output;
   }
 }
 
