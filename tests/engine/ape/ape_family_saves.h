@@ -20,12 +20,13 @@
 #include "ape/ape_bytes.h"
 #include "engine/ape/ape_model.h"
 #include "engine/ape/ape_tag.h"
-#include "engine/edit/apply_plan.h"
 #include "engine/io/memory_stream.h"
 #include "engine/read_result.h"
 #include "support/decoded_audio.h"
 #include "support/fixtures.h"
 #include "support/json_text.h"
+#include "support/layout_saving.h"
+#include "support/record_edit.h"
 #include "support/temp_dir.h"
 #include "support/tool_runs.h"
 
@@ -56,24 +57,11 @@ inline NativeTag& primary_ape_tag(ReadResult& result) {
   return *result.find(TagFormat::Ape);
 }
 
-// The file saved as the container's layout plans it, applied both ways: to
-// new bytes, and in place over a copy, which must give the same bytes.
+// The file saved as the container's layout plans it, applied both ways.
 inline Result<Bytes> saved_data(const Bytes& data, const ReadResult& result) {
-  EXPECT_NE(result.layout, nullptr);
-  if (!result.layout) return unexpected(Error::unsupported_tag());
-  SpanStream source(data);
-  const WriteOptions options;
-  auto plan = result.layout->plan_save(SaveRequest{result.file_type, result.tags, source, options});
-  if (!plan) return unexpected(std::move(plan).error());
-  if (auto checked = check_plan(*plan); !checked) return unexpected(std::move(checked).error());
-  auto to_bytes = apply_plan_to_bytes(data, *plan);
-  MemoryStream in_place(data);
-  auto applied = apply_plan_in_place(in_place, *plan);
-  EXPECT_EQ(applied.has_value(), to_bytes.has_value());
-  if (to_bytes && applied) {
-    EXPECT_EQ(in_place.bytes(), *to_bytes) << "in place and to bytes differ";
-  }
-  return to_bytes;
+  auto saved = save_with_layout(data, result);
+  if (!saved) return unexpected(std::move(saved).error());
+  return std::move(saved->bytes);
 }
 
 // One saved file for mutagen to check (see mutagen_ape_check.py).
@@ -117,32 +105,22 @@ struct ApeEdit {
   const char* mutagen_changes;
 };
 
-inline void replace_text(NativeTag& tag, ItemKey key, const char* text) {
-  tag.remove_items(key);
-  tag.append_item(text_item(key, text));
-}
-
 // The merge of a record with every field set, in the merge's order.
 inline void write_every_field(ReadResult& result) {
-  NativeTag& tag = primary_ape_tag(result);
-  replace_text(tag, ItemKey::TrackTitle, "New Title");
-  tag.remove_items(ItemKey::TrackArtist);
-  tag.remove_items(ItemKey::TrackArtists);
-  tag.append_item(text_item(ItemKey::TrackArtist, "Ann"));
-  tag.append_item(text_item(ItemKey::TrackArtists, "Ann, Bob"));
-  replace_text(tag, ItemKey::AlbumTitle, "New Album \u266a");
-  tag.remove_items(ItemKey::Year);
-  tag.remove_items(ItemKey::RecordingDate);
-  tag.append_item(text_item(ItemKey::Year, "2024"));
-  tag.append_item(text_item(ItemKey::RecordingDate, "2024"));
-  replace_text(tag, ItemKey::Genre, "Jazz");
-  replace_text(tag, ItemKey::TrackNumber, "3");
-  replace_text(tag, ItemKey::TrackTotal, "12");
-  replace_text(tag, ItemKey::DiscNumber, "1");
-  replace_text(tag, ItemKey::DiscTotal, "2");
-  tag.remove_items(ItemKey::AlbumArtist);
-  tag.append_item(text_item(ItemKey::AlbumArtist, "The Band, Guest"));
-  replace_text(tag, ItemKey::Comment, "");
+  static const std::vector<RecordField> kEveryField{
+      {{ItemKey::TrackTitle, "New Title"}},
+      {{ItemKey::TrackArtist, "Ann"}, {ItemKey::TrackArtists, "Ann, Bob"}},
+      {{ItemKey::AlbumTitle, "New Album \u266a"}},
+      {{ItemKey::Year, "2024"}, {ItemKey::RecordingDate, "2024"}},
+      {{ItemKey::Genre, "Jazz"}},
+      {{ItemKey::TrackNumber, "3"}},
+      {{ItemKey::TrackTotal, "12"}},
+      {{ItemKey::DiscNumber, "1"}},
+      {{ItemKey::DiscTotal, "2"}},
+      {{ItemKey::AlbumArtist, "The Band, Guest"}},
+      {{ItemKey::Comment, ""}},
+  };
+  merge_record_fields(primary_ape_tag(result), kEveryField);
 }
 
 inline const std::vector<ApeEdit>& ape_edits() {
@@ -154,12 +132,14 @@ inline const std::vector<ApeEdit>& ape_edits() {
            "ALBUMARTIST": null, "Comment": [""]})"},
       {"the title alone",
        [](ReadResult& result) {
-         replace_text(primary_ape_tag(result), ItemKey::TrackTitle, "Only the title");
+         merge_record_fields(primary_ape_tag(result), {{{ItemKey::TrackTitle, "Only the title"}}});
        },
        R"({"Title": ["Only the title"]})"},
       // The number, if any, stays.
       {"a track total alone",
-       [](ReadResult& result) { replace_text(primary_ape_tag(result), ItemKey::TrackTotal, "20"); },
+       [](ReadResult& result) {
+         merge_record_fields(primary_ape_tag(result), {{{ItemKey::TrackTotal, "20"}}});
+       },
        R"({"Track": {"total": "20"}})"},
       // A clear puts an empty tag in place of the primary one.
       {"cleared",

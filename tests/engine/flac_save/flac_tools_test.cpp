@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "support/decoded_audio.h"
 #include "support/temp_dir.h"
 #include "support/tool_runs.h"
+#include "support/vorbis_tool_views.h"
 #include "vorbis/comment_builder.h"
 
 namespace tagsmith::engine {
@@ -23,24 +22,10 @@ namespace {
 using namespace testing;
 using Bytes = std::vector<uint8_t>;
 
-// What a reader says a file holds: its comments as NAME=value lines, in
-// order, and its picture blocks in one line each.
-struct ToolView {
-  std::vector<std::string> comments;
-  std::vector<std::string> pictures;  // "type|MIME|description|width|height|depth|colours|size"
-  bool operator==(const ToolView&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const ToolView& view) {
-  for (const auto& line : view.comments) out << "\n  comment " << line;
-  for (const auto& line : view.pictures) out << "\n  picture " << line;
-  return out;
-}
-
 // The view our own reader gives of the saved bytes, in the same terms.
 ToolView our_view(const Bytes& bytes) {
   ToolView view;
-  auto result = read_all(bytes);
+  auto result = read_data(bytes);
   EXPECT_TRUE(result);
   if (!result) return view;
   const auto* tag = dynamic_cast<const VorbisComments*>(result->find(TagFormat::VorbisComments));
@@ -48,13 +33,7 @@ ToolView our_view(const Bytes& bytes) {
   auto structure = tag->render_structure(PictureHome::Blocks, {});
   EXPECT_TRUE(structure);
   if (auto fields = split_comment_bytes(*structure)) view.comments = fields->fields;
-  for (const FlacPicture& p : tag->block_pictures()) {
-    view.pictures.push_back(std::to_string(p.type_code) + "|" + p.mime + "|" + p.description + "|" +
-                            std::to_string(p.width) + "|" + std::to_string(p.height) + "|" +
-                            std::to_string(p.colour_depth) + "|" +
-                            std::to_string(p.indexed_colours) + "|" +
-                            std::to_string(p.data.size()));
-  }
+  for (const FlacPicture& p : tag->block_pictures()) view.pictures.push_back(picture_line(p));
   return view;
 }
 
@@ -116,24 +95,6 @@ for path in sys.argv[1:]:
                                                 p.depth, p.colors, len(p.data)))
 )";
 
-std::vector<ToolView> mutagen_views(const std::vector<std::string>& paths) {
-  const CommandResult run = run_command(python_command(kMutagenScript, paths));
-  EXPECT_EQ(run.status, 0);
-  std::vector<ToolView> views;
-  for (const std::string& line : lines_of(run.output)) {
-    if (line == "file") {
-      views.emplace_back();
-    } else if (!views.empty() && line.rfind("comment ", 0) == 0) {
-      views.back().comments.push_back(line.substr(8));
-    } else if (!views.empty() && line.rfind("picture ", 0) == 0) {
-      views.back().pictures.push_back(line.substr(8));
-    }
-  }
-  EXPECT_EQ(views.size(), paths.size());
-  views.resize(paths.size());
-  return views;
-}
-
 std::string file_name(std::string text) {
   for (char& c : text) {
     if (c == '/' || c == ' ') c = '_';
@@ -161,7 +122,7 @@ TEST(FlacTools, SavedFilesDecodeTheSameAudioAndReadAsWrittenInMetaflacAndMutagen
     const Bytes bytes = fixture_bytes(fixture);
     const size_t original = paths.size();
     paths.push_back(fixture_path(fixture));
-    for (const FlacEdit& edit : flac_edits()) {
+    for (const VorbisEdit& edit : flac_edits()) {
       const Bytes out = saved_with(bytes, edit);
       ASSERT_FALSE(out.empty()) << fixture << ", " << edit.name;
       const std::string label = fixture + ", " + edit.name;
@@ -175,7 +136,7 @@ TEST(FlacTools, SavedFilesDecodeTheSameAudioAndReadAsWrittenInMetaflacAndMutagen
   for (size_t i = 0; i < paths.size(); ++i) ASSERT_TRUE(md5[i]) << paths[i];
   std::vector<std::string> saved_paths;
   for (const Saved& file : saved) saved_paths.push_back(file.path);
-  const std::vector<ToolView> mutagen = mutagen_views(saved_paths);
+  const std::vector<ToolView> mutagen = mutagen_views(kMutagenScript, saved_paths);
   for (size_t i = 0; i < saved.size(); ++i) {
     const Saved& file = saved[i];
     SCOPED_TRACE(file.label);
@@ -192,40 +153,21 @@ TEST(FlacTools, SavedFilesDecodeTheSameAudioAndReadAsWrittenInMetaflacAndMutagen
 TEST(FlacTools, MutagenSeesTheRecordsFieldsAndPicturesOnce) {
   if (auto missing = missing_tools({}, {"mutagen.flac"})) return skip_or_fail(*missing);
   const TempDir dir("flac");
-  const FlacEdit& record = flac_edits()[2];
+  const VorbisEdit& record = flac_edits()[2];
   ASSERT_EQ(record.name, "record");
   std::vector<std::string> paths;
   for (const std::string& fixture : flac_fixtures()) {
     paths.push_back(dir.write(file_name(fixture), saved_with(fixture_bytes(fixture), record)));
   }
-  const std::vector<ToolView> views = mutagen_views(paths);
-  const std::vector<std::string> written{
-      "TITLE=Record title", "ARTIST=A",         "ARTISTS=A, B",           "ALBUM=Record album",
-      "YEAR=2024",          "DATE=2024",        "GENRE=Record genre",     "TRACKNUMBER=5",
-      "DISCTOTAL=3",        "ALBUMARTIST=X, Y", "COMMENT=Record comment",
-  };
+  const std::vector<ToolView> views = mutagen_views(kMutagenScript, paths);
   for (size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(flac_fixtures()[i]);
     const ToolView& view = views[i];
-    for (const std::string& field : written) {
-      const std::string name = field.substr(0, field.find('=') + 1);
-      std::vector<std::string> same_name;
-      for (const std::string& comment : view.comments) {
-        if (comment.size() >= name.size() && std::equal(name.begin(), name.end(), comment.begin(),
-                                                        [](unsigned char a, unsigned char b) {
-                                                          return std::toupper(a) == std::toupper(b);
-                                                        })) {
-          same_name.push_back(comment);
-        }
-      }
-      EXPECT_EQ(same_name, std::vector<std::string>{field});
-    }
+    expect_record_seen(view);
     for (const std::string& comment : view.comments) {
       EXPECT_NE(comment.rfind("METADATA_BLOCK_PICTURE=", 0), 0u) << comment;
       EXPECT_NE(comment.rfind("COVERART", 0), 0u) << comment;
     }
-    EXPECT_EQ(view.pictures,
-              (std::vector<std::string>{"3|image/png||8|8|24|0|96", "4|image/jpeg||8|8|24|0|207"}));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "fixture_tags.h"
 #include "support/decoded_audio.h"
 #include "support/json_text.h"
+#include "support/record_edit.h"
 #include "support/temp_dir.h"
 #include "support/tool_runs.h"
 #include "tag_writing.h"
@@ -99,19 +100,19 @@ bool mutagen_reads_as_stored(const id3v2::Frame& frame) {
 
 // What a full record write does to the primary tag.
 void edit_as_a_full_record_would(NativeTag& tag, const Bytes& png) {
-  tag.insert_item(text_item(ItemKey::TrackTitle, "Neu ♫ Titel"));
-  tag.remove_items(ItemKey::TrackArtist);
-  tag.remove_items(ItemKey::TrackArtists);
-  tag.append_item(text_item(ItemKey::TrackArtist, "A"));
-  tag.append_item(text_item(ItemKey::TrackArtists, "A, B"));
-  tag.insert_item(text_item(ItemKey::AlbumTitle, "Album"));
-  tag.insert_item(text_item(ItemKey::RecordingDate, "2024"));
-  tag.insert_item(text_item(ItemKey::Genre, "Jazz"));
-  tag.insert_item(text_item(ItemKey::TrackNumber, "3"));
-  tag.insert_item(text_item(ItemKey::TrackTotal, "12"));
-  tag.insert_item(text_item(ItemKey::DiscNumber, "1"));
-  tag.insert_item(text_item(ItemKey::AlbumArtist, "X, Y"));
-  tag.insert_item(text_item(ItemKey::Comment, "new comment"));
+  static const std::vector<RecordField> kRecord{
+      {{ItemKey::TrackTitle, "Neu ♫ Titel"}},
+      {{ItemKey::TrackArtist, "A"}, {ItemKey::TrackArtists, "A, B"}},
+      {{ItemKey::AlbumTitle, "Album"}},
+      {{ItemKey::RecordingDate, "2024"}},
+      {{ItemKey::Genre, "Jazz"}},
+      {{ItemKey::TrackNumber, "3"}},
+      {{ItemKey::TrackTotal, "12"}},
+      {{ItemKey::DiscNumber, "1"}},
+      {{ItemKey::AlbumArtist, "X, Y"}},
+      {{ItemKey::Comment, "new comment"}},
+  };
+  merge_record_fields(tag, kRecord);
   tag.remove_pictures([](uint32_t type) { return type == 3; });
   tag.add_picture(Picture{3, MimeType::known(MimeType::Kind::Png), "cover", png},
                   PicturePlace::First);

@@ -13,6 +13,7 @@
 #include "external_tools.h"
 #include "save_helpers.h"
 #include "support/fixtures.h"
+#include "support/record_edit.h"
 
 namespace tagsmith::engine::mp4::testing {
 namespace {
@@ -34,24 +35,20 @@ std::vector<std::string> mp4_fixtures() {
 
 // A full record merged as the record merge does it, field by field.
 void apply_record(NativeTag& tag, const Bytes& cover) {
-  tag.insert_item(text_item(ItemKey::TrackTitle, "New title \xE2\x9C\x93"));
-  tag.remove_items(ItemKey::TrackArtist);
-  tag.remove_items(ItemKey::TrackArtists);
-  tag.append_item(text_item(ItemKey::TrackArtist, "Ann"));
-  tag.append_item(text_item(ItemKey::TrackArtists, "Ann, Ben"));
-  tag.insert_item(text_item(ItemKey::AlbumTitle, "New album"));
-  tag.remove_items(ItemKey::Year);
-  tag.remove_items(ItemKey::RecordingDate);
-  tag.insert_item(text_item(ItemKey::Year, "2024"));
-  tag.insert_item(text_item(ItemKey::RecordingDate, "2024"));
-  tag.insert_item(text_item(ItemKey::Genre, "Jazz"));
-  tag.insert_item(text_item(ItemKey::TrackNumber, "3"));
-  tag.insert_item(text_item(ItemKey::TrackTotal, "12"));
-  tag.insert_item(text_item(ItemKey::DiscNumber, "1"));
-  tag.insert_item(text_item(ItemKey::DiscTotal, "2"));
-  tag.remove_items(ItemKey::AlbumArtist);
-  tag.append_item(text_item(ItemKey::AlbumArtist, "Band"));
-  tag.insert_item(text_item(ItemKey::Comment, "New comment"));
+  static const std::vector<engine::testing::RecordField> kRecord{
+      {{ItemKey::TrackTitle, "New title \xE2\x9C\x93"}},
+      {{ItemKey::TrackArtist, "Ann"}, {ItemKey::TrackArtists, "Ann, Ben"}},
+      {{ItemKey::AlbumTitle, "New album"}},
+      {{ItemKey::Year, "2024"}, {ItemKey::RecordingDate, "2024"}},
+      {{ItemKey::Genre, "Jazz"}},
+      {{ItemKey::TrackNumber, "3"}},
+      {{ItemKey::TrackTotal, "12"}},
+      {{ItemKey::DiscNumber, "1"}},
+      {{ItemKey::DiscTotal, "2"}},
+      {{ItemKey::AlbumArtist, "Band"}},
+      {{ItemKey::Comment, "New comment"}},
+  };
+  engine::testing::merge_record_fields(tag, kRecord);
   tag.remove_pictures([](uint32_t type) { return type == 3; });
   Picture picture;
   picture.type_code = 3;

@@ -9,11 +9,10 @@
 
 #include <functional>
 
-#include "engine/edit/apply_plan.h"
-#include "engine/io/memory_stream.h"
 #include "engine/mp4/mp4_ilst.h"
 #include "engine/mp4/mp4_layout.h"
 #include "read_helpers.h"
+#include "support/layout_saving.h"
 
 namespace tagsmith::engine::mp4::testing {
 
@@ -29,44 +28,21 @@ inline const mp4::FileLayout& layout_of(const ReadResult& result) {
   return dynamic_cast<const Mp4Layout&>(*result.layout).file();
 }
 
-struct Saved {
-  EditPlan plan;
-  Bytes bytes;
-};
-
-// Saves a result read from `file`: the plan, and the new bytes (identical
-// from save() and save_to_bytes(), or a test failure).
-inline Result<Saved> save_result(const Bytes& file, const ReadResult& result,
-                                 const WriteOptions& options = {}) {
-  SpanStream source(file);
-  auto plan = result.layout->plan_save({result.file_type, result.tags, source, options});
-  if (!plan) return unexpected(std::move(plan).error());
-  if (auto checked = check_plan(*plan); !checked) return unexpected(std::move(checked).error());
-  auto bytes = apply_plan_to_bytes(file, *plan);
-  if (!bytes) return unexpected(std::move(bytes).error());
-  MemoryStream in_place(file);
-  if (auto saved = apply_plan_in_place(in_place, *plan); !saved) {
-    return unexpected(std::move(saved).error());
-  }
-  EXPECT_EQ(in_place.bytes(), *bytes) << "the plan applied in place and to bytes differ";
-  return Saved{std::move(*plan), std::move(*bytes)};
-}
-
 // Reads `file`, applies `edit` to its ilst (an empty one when it has none)
 // and saves.
-inline Result<Saved> save_edited(const Bytes& file, const Edit& edit) {
+inline Result<engine::testing::LayoutSave> save_edited(const Bytes& file, const Edit& edit) {
   auto result = read_bytes(file);
   if (!result) return unexpected(std::move(result).error());
   edit(primary_tag(*result));
-  return save_result(file, *result);
+  return engine::testing::save_with_layout(file, *result);
 }
 
 // Reads `file`, replaces its ilst by an empty one (as a clear does) and saves.
-inline Result<Saved> save_cleared(const Bytes& file) {
+inline Result<engine::testing::LayoutSave> save_cleared(const Bytes& file) {
   auto result = read_bytes(file);
   if (!result) return unexpected(std::move(result).error());
   result->insert(std::make_unique<Mp4Ilst>());
-  return save_result(file, *result);
+  return engine::testing::save_with_layout(file, *result);
 }
 
 // Replaces the key's items by one text item, as the merge does.

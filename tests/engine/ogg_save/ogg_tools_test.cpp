@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "support/decoded_audio.h"
 #include "support/temp_dir.h"
 #include "support/tool_runs.h"
+#include "support/vorbis_tool_views.h"
 #include "vorbis/comment_builder.h"
 
 namespace tagsmith::engine {
@@ -23,26 +22,10 @@ namespace {
 using namespace testing;
 using Bytes = std::vector<uint8_t>;
 
-// What a reader says a file holds: its vendor string, its comments as
-// NAME=value lines in order, and its METADATA_BLOCK_PICTURE pictures.
-struct ToolView {
-  std::string vendor;
-  std::vector<std::string> comments;
-  std::vector<std::string> pictures;  // "type|MIME|description|width|height|depth|colours|size"
-  bool operator==(const ToolView&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const ToolView& view) {
-  out << "\n  vendor " << view.vendor;
-  for (const auto& line : view.comments) out << "\n  comment " << line.substr(0, 120);
-  for (const auto& line : view.pictures) out << "\n  picture " << line;
-  return out;
-}
-
 // The view our own reader gives of the saved bytes, in the same terms.
 ToolView our_view(const Bytes& bytes) {
   ToolView view;
-  auto result = read_all(bytes);
+  auto result = read_data(bytes);
   EXPECT_TRUE(result);
   if (!result) return view;
   const auto* tag = dynamic_cast<const VorbisComments*>(result->find(TagFormat::VorbisComments));
@@ -53,12 +36,7 @@ ToolView our_view(const Bytes& bytes) {
   if (auto fields = split_comment_bytes(*structure)) view.comments = fields->fields;
   for (const CommentField& field : tag->fields()) {
     if (!field.picture || !ascii_iequals(field.name, "METADATA_BLOCK_PICTURE")) continue;
-    const FlacPicture& p = *field.picture;
-    view.pictures.push_back(std::to_string(p.type_code) + "|" + p.mime + "|" + p.description + "|" +
-                            std::to_string(p.width) + "|" + std::to_string(p.height) + "|" +
-                            std::to_string(p.colour_depth) + "|" +
-                            std::to_string(p.indexed_colours) + "|" +
-                            std::to_string(p.data.size()));
+    view.pictures.push_back(picture_line(*field.picture));
   }
   return view;
 }
@@ -83,28 +61,6 @@ for path in sys.argv[1:]:
             print("picture %d|%s|%s|%d|%d|%d|%d|%d" % (p.type, p.mime, p.desc, p.width, p.height,
                                                     p.depth, p.colors, len(p.data)))
 )";
-
-std::vector<ToolView> mutagen_views(const std::vector<std::string>& paths) {
-  const CommandResult run = run_command(python_command(kMutagenScript, paths));
-  EXPECT_EQ(run.status, 0);
-  std::vector<ToolView> views;
-  for (const std::string& line : lines_of(run.output)) {
-    if (line == "file") {
-      views.emplace_back();
-    } else if (views.empty()) {
-      continue;
-    } else if (line.rfind("vendor ", 0) == 0) {
-      views.back().vendor = line.substr(7);
-    } else if (line.rfind("comment ", 0) == 0) {
-      views.back().comments.push_back(line.substr(8));
-    } else if (line.rfind("picture ", 0) == 0) {
-      views.back().pictures.push_back(line.substr(8));
-    }
-  }
-  EXPECT_EQ(views.size(), paths.size());
-  views.resize(paths.size());
-  return views;
-}
 
 // A file name for the label, with the fixture's extension (which mutagen's
 // script and ffmpeg go by).
@@ -137,7 +93,7 @@ TEST(OggTools, SavedFilesValidateDecodeTheSameAudioAndReadAsWrittenInMutagen) {
     const Bytes bytes = fixture_bytes(fixture.file);
     const size_t original = paths.size();
     paths.push_back(fixture_path(fixture.file));
-    for (const OggEdit& edit : ogg_edits()) {
+    for (const VorbisEdit& edit : ogg_edits()) {
       const Bytes out = saved_with(bytes, edit);
       ASSERT_FALSE(out.empty()) << fixture.file << ", " << edit.name;
       const std::string path = dir.write(file_name(fixture.file, edit.name), out);
@@ -153,7 +109,7 @@ TEST(OggTools, SavedFilesValidateDecodeTheSameAudioAndReadAsWrittenInMutagen) {
   for (size_t i = 0; i < paths.size(); ++i) ASSERT_TRUE(md5[i]) << paths[i];
   std::vector<std::string> saved_paths;
   for (const Saved& file : saved) saved_paths.push_back(file.path);
-  const std::vector<ToolView> mutagen = mutagen_views(saved_paths);
+  const std::vector<ToolView> mutagen = mutagen_views(kMutagenScript, saved_paths);
   for (size_t i = 0; i < saved.size(); ++i) {
     const Saved& file = saved[i];
     SCOPED_TRACE(file.label);
@@ -186,34 +142,15 @@ TEST(OggTools, MutagenSeesTheRecordsFieldsAndPicturesOnceAndNothingAfterAClear) 
         dir.write(file_name(fixture.file, "clear"), saved_with(bytes, ogg_edit("clear"))));
     vendors.push_back(our_view(bytes).vendor);
   }
-  const std::vector<ToolView> records = mutagen_views(record_paths);
-  const std::vector<ToolView> clears = mutagen_views(clear_paths);
-  const std::vector<std::string> written{
-      "TITLE=Record title", "ARTIST=A",         "ARTISTS=A, B",           "ALBUM=Record album",
-      "YEAR=2024",          "DATE=2024",        "GENRE=Record genre",     "TRACKNUMBER=5",
-      "DISCTOTAL=3",        "ALBUMARTIST=X, Y", "COMMENT=Record comment",
-  };
+  const std::vector<ToolView> records = mutagen_views(kMutagenScript, record_paths);
+  const std::vector<ToolView> clears = mutagen_views(kMutagenScript, clear_paths);
   for (size_t i = 0; i < record_paths.size(); ++i) {
     SCOPED_TRACE(ogg_fixtures()[i].file);
     const ToolView& view = records[i];
-    for (const std::string& field : written) {
-      const std::string name = field.substr(0, field.find('=') + 1);
-      std::vector<std::string> same_name;
-      for (const std::string& comment : view.comments) {
-        if (comment.size() >= name.size() && std::equal(name.begin(), name.end(), comment.begin(),
-                                                        [](unsigned char a, unsigned char b) {
-                                                          return std::toupper(a) == std::toupper(b);
-                                                        })) {
-          same_name.push_back(comment);
-        }
-      }
-      EXPECT_EQ(same_name, std::vector<std::string>{field});
-    }
+    expect_record_seen(view);
     for (const std::string& comment : view.comments) {
       EXPECT_NE(comment.rfind("COVERART", 0), 0u) << comment.substr(0, 40);
     }
-    EXPECT_EQ(view.pictures,
-              (std::vector<std::string>{"3|image/png||8|8|24|0|96", "4|image/jpeg||8|8|24|0|207"}));
 
     EXPECT_EQ(clears[i], (ToolView{vendors[i], {}, {}}));
   }

@@ -10,8 +10,8 @@
 #include "engine/framed/framed_layout.h"
 #include "mac/mac_bytes.h"
 #include "save/fake_tag.h"
-#include "save/save_checks.h"
 #include "support/fixtures.h"
+#include "support/saving.h"
 
 namespace tagsmith::engine {
 namespace {

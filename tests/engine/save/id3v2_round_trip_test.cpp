@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/empty_tag.h"
-#include "save/save_checks.h"
 #include "support/decoded_audio.h"
 #include "support/fixtures.h"
+#include "support/saving.h"
 #include "support/temp_dir.h"
 #include "support/tool_runs.h"
 

@@ -11,7 +11,7 @@
 #include "mpeg/read_check.h"
 #include "riff/chunk_bytes.h"
 #include "save/fake_tag.h"
-#include "save/save_checks.h"
+#include "support/saving.h"
 
 namespace tagsmith::engine {
 namespace {

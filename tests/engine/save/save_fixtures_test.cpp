@@ -15,8 +15,8 @@
 #include "engine/id3v2/id3v2_header.h"
 #include "engine/riff/iff_rewrite.h"
 #include "save/fake_tag.h"
-#include "save/save_checks.h"
 #include "support/fixtures.h"
+#include "support/saving.h"
 
 namespace tagsmith::engine {
 namespace {

@@ -1,4 +1,6 @@
-// Reading, saving both ways and comparing, for the container save tests.
+// Reading bytes and saving a read result both ways (in place and into new
+// bytes) as the engine's operations do, for the tests of the folders that
+// link the whole engine.
 #pragma once
 
 #include <gtest/gtest.h>
