@@ -18,20 +18,12 @@
 
 #include "engine/empty_tag.h"
 #include "engine/framed/framed_layout.h"
-#include "engine/io/memory_stream.h"
-#include "engine/probe.h"
-#include "engine/read.h"
-#include "engine/save.h"
+#include "save_harness.h"
 
 using namespace tagsmith::engine;
+using namespace tagsmith::fuzz;
 
 namespace {
-
-void require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz_ape_family_save: %s\n", what);
-  __builtin_trap();
-}
 
 std::span<const uint8_t> bytes_of(std::span<const uint8_t> data, ByteRange range) {
   return data.subspan(static_cast<size_t>(range.offset), static_cast<size_t>(range.length));
@@ -65,32 +57,22 @@ void edit(ReadResult& result, std::span<const uint8_t> input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> input(data, size);
-  SpanStream source(input);
-  auto type = probe(source);
-  if (!type || !*type) return 0;
-  if (**type != FileType::Ape && **type != FileType::Mpc && **type != FileType::WavPack) return 0;
-  auto result = read(source, **type);
+  auto result = read_input(input, {FileType::Ape, FileType::Mpc, FileType::WavPack});
   if (!result) return 0;
   const auto* layout = dynamic_cast<const FramedLayout*>(result->layout.get());
   require(layout != nullptr, "an APE-family read without a framed layout");
   const FramedRanges before = layout->ranges();
   edit(*result, input);
 
-  auto saved = save_to_bytes(*result, input);
-  MemoryStream in_place(std::vector<uint8_t>(input.begin(), input.end()));
-  auto saved_in_place = save(*result, in_place);
-  require(saved.has_value() == saved_in_place.has_value(), "the two saves disagree");
+  auto saved = save_both_ways(*result, input);
   if (!saved) {
     const ErrorKind kind = saved.error().kind();
     require(kind == ErrorKind::UnsupportedTag || kind == ErrorKind::TooMuchData,
             "a save failed for an unexpected reason");
-    require(same(in_place.bytes(), input), "a failed save changed the data");
     return 0;
   }
-  require(in_place.bytes() == *saved, "the two saves give different bytes");
 
-  SpanStream again_source(*saved);
-  auto again = read(again_source, **type);
+  auto again = read_again(*saved, result->file_type);
   require(again.has_value(), "a saved file does not read back");
   const NativeTag* edited = result->find(TagFormat::Ape);
   const NativeTag* reread = again->find(TagFormat::Ape);

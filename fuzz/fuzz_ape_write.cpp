@@ -14,8 +14,10 @@
 #include "engine/ape/ape_model.h"
 #include "engine/ape/ape_tag.h"
 #include "engine/io/memory_stream.h"
+#include "save_harness.h"
 
 using namespace tagsmith::engine;
+using namespace tagsmith::fuzz;
 
 namespace {
 
@@ -84,36 +86,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (edit.op == 1) tag->append_item(item);
     if (edit.op == 2) {
       tag->insert_item(item);
-      if (tag->accepts(edit.key) && plain(edit.text) && !has_several_values(*tag) &&
-          texts_of(*tag, edit.key) != std::vector<std::string>{edit.text}) {
-        __builtin_trap();
-      }
+      require(!tag->accepts(edit.key) || !plain(edit.text) || has_several_values(*tag) ||
+                  texts_of(*tag, edit.key) == std::vector<std::string>{edit.text},
+              "an inserted text does not stand alone under its key");
     }
   }
 
   auto bytes = tag->render(WriteOptions{});
   if (!bytes) {
-    if (bytes.error().kind() != ErrorKind::TooMuchData) __builtin_trap();
+    require(bytes.error().kind() == ErrorKind::TooMuchData, "a render failed for another reason");
     return 0;
   }
-  if (bytes->empty() != tag->is_empty()) __builtin_trap();
+  require(bytes->empty() == tag->is_empty(), "only an empty tag renders as no bytes");
   if (bytes->empty()) return 0;
 
   MemoryStream rendered(*bytes);
   uint64_t again_start = 1;
   std::unique_ptr<ApeTag> again = read_tag(rendered, bytes->size(), &again_start);
-  if (!again || again_start != 0 || !again->has_header()) __builtin_trap();
-  if (again->items().size() != tag->items().size()) __builtin_trap();
+  require(again && again_start == 0 && again->has_header(),
+          "the rendered tag does not read as one tag with a header");
+  require(again->items().size() == tag->items().size(), "the number of items changed");
   for (size_t i = 0; i < tag->items().size(); ++i) {
     const ApeItem& before = tag->items()[i];
     const ApeItem& after = again->items()[i];
-    if (after.key != before.key || after.value != before.value || after.type != before.type ||
-        after.flags != (from_v1 ? 0u : before.flags)) {
-      __builtin_trap();
-    }
+    require(after.key == before.key && after.value == before.value && after.type == before.type &&
+                after.flags == (from_v1 ? 0u : before.flags),
+            "an item does not read back as rendered");
   }
-  if (again->to_generic().items != tag->to_generic().items) __builtin_trap();
+  require(again->to_generic().items == tag->to_generic().items,
+          "the view of the items does not read back");
   auto twice = again->render(WriteOptions{});
-  if (!twice || *twice != *bytes) __builtin_trap();
+  require(twice && *twice == *bytes, "a second render gives other bytes");
   return 0;
 }

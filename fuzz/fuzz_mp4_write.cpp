@@ -2,32 +2,26 @@
 // new bytes, read again. A save may fail with an engine error; a save that
 // succeeds must read back, with the edit in it and the media data (every
 // mdat payload) unchanged. Anything else, or a crash, is a bug: the target
-// aborts so that the fuzzer keeps the input.
+// traps so that the fuzzer keeps the input.
 //
 // The input is the file itself (so that the fixtures are seeds as they are);
 // the edit is chosen from a checksum of its bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/empty_tag.h"
-#include "engine/io/memory_stream.h"
 #include "engine/mp4/mp4_file.h"
 #include "engine/mp4/mp4_layout.h"
-#include "engine/save.h"
+#include "save_harness.h"
 
 using namespace tagsmith::engine;
+using namespace tagsmith::fuzz;
 
 namespace {
-
-void fail(const char* what) {
-  std::fprintf(stderr, "mp4 write round trip: %s\n", what);
-  std::abort();
-}
 
 // The payloads of the top-level mdat boxes, as far as the data holds them.
 std::vector<std::span<const uint8_t>> media_of(const ReadResult& result,
@@ -71,10 +65,7 @@ void apply(const Edit& edit, ReadResult& result) {
     result.insert(make_empty_tag(TagFormat::Mp4Ilst));
     return;
   }
-  if (result.find(TagFormat::Mp4Ilst) == nullptr) {
-    result.insert(make_empty_tag(TagFormat::Mp4Ilst));
-  }
-  NativeTag& tag = *result.find(TagFormat::Mp4Ilst);
+  NativeTag& tag = *primary_tag(result);
   if (edit.title) tag.insert_item(text_item(ItemKey::TrackTitle, *edit.title));
   if (edit.track_number) tag.insert_item(text_item(ItemKey::TrackNumber, *edit.track_number));
   if (edit.track_total) tag.insert_item(text_item(ItemKey::TrackTotal, *edit.track_total));
@@ -109,38 +100,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SpanStream again_stream(*saved);
   auto again = read_mp4_file(again_stream, {});
-  if (!again) fail("the saved bytes do not read back");
-  if (media_of(*result, input).size() != media_of(*again, *saved).size()) {
-    fail("the number of mdat boxes changed");
-  }
+  require(again.has_value(), "the saved bytes do not read back");
   const auto old_media = media_of(*result, input);
   const auto new_media = media_of(*again, *saved);
+  require(old_media.size() == new_media.size(), "the number of mdat boxes changed");
   for (size_t i = 0; i < old_media.size(); ++i) {
-    if (!std::equal(old_media[i].begin(), old_media[i].end(), new_media[i].begin(),
-                    new_media[i].end())) {
-      fail("an mdat payload changed");
-    }
+    require(std::equal(old_media[i].begin(), old_media[i].end(), new_media[i].begin(),
+                       new_media[i].end()),
+            "an mdat payload changed");
   }
   const NativeTag* tag = again->find(TagFormat::Mp4Ilst);
   if (empty) {
-    if (tag != nullptr && !tag->is_empty()) fail("an empty tag was saved with atoms");
+    require(tag == nullptr || tag->is_empty(), "an empty tag was saved with atoms");
     return 0;
   }
-  if (tag == nullptr) fail("the saved tag is missing");
+  require(tag != nullptr, "the saved tag is missing");
   const GenericTag view = tag->to_generic();
   if (edit.title) {
     const TagItem* title = nullptr;
     for (const TagItem& item : view.items) {
       if (item.key == ItemKey::TrackTitle) title = &item;
     }
-    if (title == nullptr || title->text() == nullptr || *title->text() != *edit.title) {
-      fail("the title written does not read back");
-    }
+    require(title != nullptr && title->text() != nullptr && *title->text() == *edit.title,
+            "the title written does not read back");
   }
   if (edit.picture_size) {
     bool found = false;
     for (const Picture& picture : view.pictures) found |= picture.data.size() == *edit.picture_size;
-    if (!found) fail("the picture written does not read back");
+    require(found, "the picture written does not read back");
   }
   return 0;
 }

@@ -23,50 +23,13 @@
 #include "engine/framed/framed_layout.h"
 #include "engine/id3v2/id3v2_header.h"
 #include "engine/io/byte_writer.h"
-#include "engine/io/memory_stream.h"
-#include "engine/probe.h"
-#include "engine/read.h"
 #include "engine/riff/iff_rewrite.h"
-#include "engine/save.h"
+#include "save_harness.h"
 
 using namespace tagsmith::engine;
+using namespace tagsmith::fuzz;
 
 namespace {
-
-void require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz_save: %s\n", what);
-  __builtin_trap();
-}
-
-bool saved_here(FileType type) {
-  switch (type) {
-    case FileType::Mpeg:
-    case FileType::Aac:
-    case FileType::Wav:
-    case FileType::Aiff:
-    case FileType::Ape:
-    case FileType::Mpc:
-    case FileType::WavPack: return true;
-    default: return false;
-  }
-}
-
-uint64_t fnv1a(std::span<const uint8_t> bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
-  return hash;
-}
-
-// Printable text of up to 40 characters, taken from the input.
-std::string text_from(std::span<const uint8_t> bytes, uint64_t seed) {
-  std::string text;
-  const size_t length = bytes.empty() ? 0 : seed % 41;
-  for (size_t i = 0; i < length; ++i) {
-    text.push_back(static_cast<char>('a' + bytes[(seed + i * 7919) % bytes.size()] % 26));
-  }
-  return text;
-}
 
 // The ranges a save must carry over unchanged: the audio of a framed file,
 // every chunk but the ID3 chunks of a WAV or AIFF file.
@@ -164,7 +127,8 @@ std::optional<std::string> edit(ReadResult& result, std::span<const uint8_t> inp
   const TagFormat primary = primary_tag_format(result.file_type);
   const uint64_t seed = fnv1a(input);
   if (seed & 0x200) {
-    std::string title = text_from(input, seed >> 8);
+    uint64_t text_seed = seed >> 8;
+    std::string title = letters_from(input, text_seed, 40);
     result.insert(std::make_unique<TitleOnlyTag>(primary, title, (seed >> 40) % 5));
     if (title.empty()) return std::nullopt;
     return title;
@@ -176,11 +140,15 @@ std::optional<std::string> edit(ReadResult& result, std::span<const uint8_t> inp
   if (!tag) return std::nullopt;
   std::optional<std::string> title;
   if (seed & 0x8) {
-    title = text_from(input, seed >> 8);
+    uint64_t text_seed = seed >> 8;
+    title = letters_from(input, text_seed, 40);
     tag->insert_item(text_item(ItemKey::TrackTitle, *title));
     if (!tag->accepts(ItemKey::TrackTitle)) title.reset();
   }
-  if (seed & 0x10) tag->append_item(text_item(ItemKey::TrackArtist, text_from(input, seed >> 16)));
+  if (seed & 0x10) {
+    uint64_t text_seed = seed >> 16;
+    tag->append_item(text_item(ItemKey::TrackArtist, letters_from(input, text_seed, 40)));
+  }
   if (seed & 0x20) tag->remove_items(ItemKey::Comment);
   if (seed & 0x40) tag->remove_pictures([](uint32_t code) { return code == 3; });
   if (seed & 0x80) {
@@ -243,29 +211,18 @@ bool has_title(const ReadResult& result, const std::string& title) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> input(data, size);
-  SpanStream source(input);
-  auto type = probe(source);
-  if (!type || !*type || !saved_here(**type)) return 0;
-  auto result = read(source, **type);
+  auto result = read_input(input, {FileType::Mpeg, FileType::Aac, FileType::Wav, FileType::Aiff,
+                                   FileType::Ape, FileType::Mpc, FileType::WavPack});
   if (!result) return 0;
   require(result->layout != nullptr, "a read without a layout");
   const std::vector<ByteRange> audio = audio_ranges(*result, size);
   const std::optional<std::string> title = edit(*result, input);
 
-  // The save probes the data again from the stream's position: its start.
-  if (!source.seek(0)) return 0;
+  SpanStream source(input);
   auto plan = plan_save(*result, source);
-  auto saved = save_to_bytes(*result, input);
-  MemoryStream in_place(std::vector<uint8_t>(input.begin(), input.end()));
-  auto saved_in_place = save(*result, in_place);
+  auto saved = save_both_ways(*result, input);
   require(plan.has_value() == saved.has_value(), "planning and saving disagree");
-  require(saved.has_value() == saved_in_place.has_value(), "the two saves disagree");
-  if (!saved) {
-    require(in_place.bytes() == std::vector<uint8_t>(input.begin(), input.end()),
-            "a failed save changed the data");
-    return 0;
-  }
-  require(in_place.bytes() == *saved, "the two saves give different bytes");
+  if (!saved) return 0;
 
   for (const ByteRange& range : audio) {
     for (const Splice& splice : plan->splices) {
@@ -286,13 +243,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SpanStream again_source(*saved);
   auto again_type = probe(again_source);
   require(again_type.has_value(), "probing the saved data fails");
-  if (*again_type != *type) {
+  if (*again_type != std::optional<FileType>(result->file_type)) {
     const bool leading_tag = parse_id3v2_header(std::span<const uint8_t>(*saved)).has_value();
     require(*again_type == framed_type(*result, input, leading_tag),
             "a saved file changes its type");
     return 0;
   }
-  auto again = read(again_source, **type);
+  auto again = read(again_source, result->file_type);
   if (!again && audio_needs_its_tags(*result, input)) return 0;
   if (!again) std::fprintf(stderr, "fuzz_save: %s\n", again.error().text().c_str());
   require(again.has_value(), "a saved file does not read back");
