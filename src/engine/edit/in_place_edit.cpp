@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/io/stream_read.h"
+
 namespace tagsmith::engine {
 namespace {
-
-Result<void> read_at(ByteStream& stream, uint64_t offset, std::span<uint8_t> dst) {
-  if (auto moved = stream.seek(offset); !moved) return moved;
-  size_t done = 0;
-  while (done < dst.size()) {
-    auto n = stream.read(dst.subspan(done));
-    if (!n) return unexpected(std::move(n).error());
-    if (*n == 0) return unexpected(Error::io(kUnexpectedEof));
-    done += *n;
-  }
-  return {};
-}
 
 Result<void> write_at(ByteStream& stream, uint64_t offset, std::span<const uint8_t> src) {
   if (auto moved = stream.seek(offset); !moved) return moved;
@@ -107,7 +97,7 @@ Result<void> InPlaceEdit::save_replaced() {
     const uint64_t end = moves_along ? splice.range.end() : std::min(splice.range.end(), new_size_);
     if (splice.range.offset >= end) continue;
     Saved saved{splice.range.offset, std::vector<uint8_t>(end - splice.range.offset)};
-    if (auto read = read_at(stream_, saved.offset, saved.bytes); !read) return read;
+    if (auto read = read_exact_at(stream_, saved.offset, saved.bytes); !read) return read;
     saved_.push_back(std::move(saved));
   }
   return {};
@@ -121,7 +111,7 @@ Result<void> InPlaceEdit::transfer(const Move& m, uint64_t& done, std::optional<
     // its start, so a chunk never lands on bytes still to be read.
     const uint64_t start = forwards ? m.length - done - n : done;
     const std::span<uint8_t> chunk(buffer_.data(), n);
-    if (auto read = read_at(stream_, m.from + start, chunk); !read) return read;
+    if (auto read = read_exact_at(stream_, m.from + start, chunk); !read) return read;
     writing = Move{m.from + start, m.to + start, n};
     written_ = true;
     if (auto wrote = write_at(stream_, m.to + start, chunk); !wrote) return wrote;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/edit/same_bytes.h"
 #include "engine/flac/flac_region.h"
 #include "engine/io/byte_reader.h"
 #include "engine/io/byte_writer.h"
@@ -36,17 +37,12 @@ std::vector<uint8_t> block_header(uint8_t type, bool last, uint64_t length) {
   return std::move(out).take();
 }
 
-Result<void> read_at(ByteStream& source, uint64_t offset, std::span<uint8_t> dst) {
-  if (auto moved = source.seek(offset); !moved) return moved;
-  return read_exact(source, dst);
-}
-
 // The vendor string at the start of a stored comment block; empty when the
 // block is too short to hold the one its length announces.
 Result<std::string> stored_vendor(ByteStream& source, const FlacBlock& block) {
   std::array<uint8_t, 4> length_bytes{};
   if (block.length < length_bytes.size()) return std::string();
-  if (auto read = read_at(source, block.offset + kBlockHeaderSize, length_bytes); !read) {
+  if (auto read = read_exact_at(source, block.offset + kBlockHeaderSize, length_bytes); !read) {
     return unexpected(std::move(read).error());
   }
   const uint32_t length = ByteReader(length_bytes).u32le();
@@ -55,24 +51,6 @@ Result<std::string> stored_vendor(ByteStream& source, const FlacBlock& block) {
   auto read = read_exact(source, std::span(reinterpret_cast<uint8_t*>(vendor.data()), length));
   if (!read) return unexpected(std::move(read).error());
   return vendor;
-}
-
-// Whether the splice would write the bytes that are already there.
-Result<bool> rewrites_same_bytes(ByteStream& source, const Splice& splice) {
-  if (splice.bytes.size() != splice.range.length) return false;
-  std::array<uint8_t, 64 * 1024> buffer{};
-  uint64_t done = 0;
-  while (done < splice.range.length) {
-    const size_t n =
-        static_cast<size_t>(std::min<uint64_t>(buffer.size(), splice.range.length - done));
-    const std::span<uint8_t> chunk(buffer.data(), n);
-    if (auto read = read_at(source, splice.range.offset + done, chunk); !read) {
-      return unexpected(std::move(read).error());
-    }
-    if (std::memcmp(chunk.data(), splice.bytes.data() + done, n) != 0) return false;
-    done += n;
-  }
-  return true;
 }
 
 class MetadataPlanner {
@@ -224,7 +202,7 @@ Result<uint64_t> checked_source_size(ByteStream& source, uint64_t marker_offset,
   std::array<uint8_t, 4> marker{};
   if (*size < audio_offset)
     return unexpected(Error::encode_failed(FileType::Flac, "the data changed since it was read"));
-  if (auto read = read_at(source, marker_offset, marker); !read) {
+  if (auto read = read_exact_at(source, marker_offset, marker); !read) {
     return unexpected(std::move(read).error());
   }
   if (std::memcmp(marker.data(), kMarker.data(), marker.size()) != 0) {

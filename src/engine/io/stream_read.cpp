@@ -20,6 +20,11 @@ Result<void> read_exact(ByteStream& stream, std::span<uint8_t> dst) {
   return {};
 }
 
+Result<void> read_exact_at(ByteStream& stream, uint64_t offset, std::span<uint8_t> dst) {
+  if (auto moved = stream.seek(offset); !moved) return moved;
+  return read_exact(stream, dst);
+}
+
 Result<uint64_t> remaining_bytes(ByteStream& stream) {
   auto total = stream.size();
   if (!total) return unexpected(std::move(total).error());

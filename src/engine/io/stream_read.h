@@ -14,6 +14,9 @@ namespace tagsmith::engine {
 // Reads exactly dst.size() bytes or fails.
 Result<void> read_exact(ByteStream& stream, std::span<uint8_t> dst);
 
+// Seeks to `offset`, then reads exactly dst.size() bytes or fails.
+Result<void> read_exact_at(ByteStream& stream, uint64_t offset, std::span<uint8_t> dst);
+
 // Reads as many of dst.size() bytes as the stream has (stops only at the end);
 // returns the number read.
 Result<size_t> read_up_to(ByteStream& stream, std::span<uint8_t> dst);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
+#include "engine/edit/same_bytes.h"
 #include "engine/io/byte_reader.h"
 #include "engine/io/stream_read.h"
 #include "engine/ogg/ogg_comment_packet.h"
@@ -15,11 +15,6 @@
 namespace tagsmith::engine {
 namespace {
 
-Result<void> read_at(ByteStream& source, uint64_t offset, std::span<uint8_t> dst) {
-  if (auto moved = source.seek(offset); !moved) return moved;
-  return read_exact(source, dst);
-}
-
 // The source must still hold the header pages the layout was read from.
 Result<void> check_source(ByteStream& source, uint64_t size, const OggHeaders& headers,
                           FileType type) {
@@ -27,7 +22,7 @@ Result<void> check_source(ByteStream& source, uint64_t size, const OggHeaders& h
   if (size < headers.following_offset()) return unexpected(changed);
   for (const OggPageRecord& page : headers.pages) {
     std::array<uint8_t, OggPage::kHeaderSize> head{};
-    if (auto read = read_at(source, page.offset, head); !read) return read;
+    if (auto read = read_exact_at(source, page.offset, head); !read) return read;
     ByteReader reader(head);
     const bool same = reader.chars(4) == "OggS" && reader.skip(10) &&
                       reader.u32le() == headers.serial && reader.u32le() == page.sequence &&
@@ -35,24 +30,6 @@ Result<void> check_source(ByteStream& source, uint64_t size, const OggHeaders& h
     if (!same) return unexpected(changed);
   }
   return {};
-}
-
-// Whether the splice would write the bytes that are already there.
-Result<bool> rewrites_same_bytes(ByteStream& source, const Splice& splice) {
-  if (splice.bytes.size() != splice.range.length) return false;
-  std::array<uint8_t, 64 * 1024> buffer{};
-  uint64_t done = 0;
-  while (done < splice.range.length) {
-    const size_t n =
-        static_cast<size_t>(std::min<uint64_t>(buffer.size(), splice.range.length - done));
-    const std::span<uint8_t> chunk(buffer.data(), n);
-    if (auto read = read_at(source, splice.range.offset + done, chunk); !read) {
-      return unexpected(std::move(read).error());
-    }
-    if (std::memcmp(chunk.data(), splice.bytes.data() + done, n) != 0) return false;
-    done += n;
-  }
-  return true;
 }
 
 // The splices that put the new pages in the places of the old ones: old
