@@ -1,13 +1,11 @@
 #include "engine/aiff/aiff_file.h"
 
-#include <algorithm>
 #include <array>
 #include <memory>
 
 #include "engine/aiff/aiff_text_keys.h"
 #include "engine/aiff/aiff_text_tag.h"
-#include "engine/id3v2/id3v2_tag.h"
-#include "engine/io/stream_read.h"
+#include "engine/riff/id3v2_chunk.h"
 #include "engine/riff/iff_rewrite.h"
 
 namespace tagsmith::engine {
@@ -15,29 +13,15 @@ namespace {
 
 constexpr IffLayout kAiffLayout{"FORM", SizeOrder::BigEndian, FileType::Aiff, 4096, "SSND"};
 
-Result<std::vector<uint8_t>> read_payload(ByteStream& stream, const IffChunk& chunk) {
-  if (auto moved = stream.seek(chunk.payload_offset()); !moved) {
-    return unexpected(std::move(moved).error());
-  }
-  return read_vector(stream, chunk.size);
-}
-
 Result<AiffCommon> read_common(ByteStream& stream, const IffForm& form, AiffVariant variant) {
   const IffChunk* chunk = form.first("COMM");
   if (!chunk) return unexpected(Error::bad_data(FileType::Aiff, "missing the COMM chunk"));
   std::array<uint8_t, AiffCommon::kAiffCSize> bytes{};
-  if (auto moved = stream.seek(chunk->payload_offset()); !moved) {
-    return unexpected(std::move(moved).error());
-  }
-  const auto wanted = std::span<uint8_t>(bytes).first(std::min<size_t>(bytes.size(), chunk->size));
-  if (auto read = read_exact(stream, wanted); !read) return unexpected(std::move(read).error());
-  auto common = parse_aiff_common(wanted, variant);
+  auto stored = read_chunk_start(stream, *chunk, bytes);
+  if (!stored) return unexpected(std::move(stored).error());
+  auto common = parse_aiff_common(*stored, variant);
   if (!common) return unexpected(Error::bad_data(FileType::Aiff, "invalid COMM chunk"));
   return *common;
-}
-
-bool is_id3v2_chunk(std::string_view id) noexcept {
-  return id == "ID3 " || id == "id3 ";
 }
 
 // Reads the first ID3v2 chunk and every text chunk. The text chunks form one
@@ -47,16 +31,11 @@ Result<void> read_tag_chunks(ByteStream& stream, const IffForm& form, const Read
   bool have_id3v2 = false;
   AiffTextTag* text_tag = nullptr;  // owned by result.tags once created
   for (const IffChunk& chunk : form.chunks) {
-    const std::string_view id = chunk_id_text(chunk.id);
-    if (!have_id3v2 && is_id3v2_chunk(id)) {
-      auto payload = read_payload(stream, chunk);
-      if (!payload) return unexpected(std::move(payload).error());
-      auto tag = parse_id3v2_tag(*payload, options);
-      if (!tag) return unexpected(std::move(tag).error());
-      result.tags.push_back(std::move(*tag));
+    if (!have_id3v2 && is_id3v2_chunk(chunk)) {
+      if (auto read = read_id3v2_chunk(stream, chunk, options, result); !read) return read;
       have_id3v2 = true;
-    } else if (is_aiff_text_chunk(id)) {
-      auto payload = read_payload(stream, chunk);
+    } else if (is_aiff_text_chunk(chunk_id_text(chunk.id))) {
+      auto payload = read_chunk_payload(stream, chunk);
       if (!payload) return unexpected(std::move(payload).error());
       if (!text_tag) {
         auto created = std::make_unique<AiffTextTag>();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +80,32 @@ struct IffLayout {
   // The audio payload chunk ("data", "SSND"), which may run to the end.
   std::string_view audio_chunk_id;
 };
+
+// The chunks that hold an ID3v2 tag: "ID3 " or "id3 ".
+constexpr bool is_id3v2_chunk(const IffChunk& chunk) noexcept {
+  const std::string_view id = chunk_id_text(chunk.id);
+  return id == "ID3 " || id == "id3 ";
+}
+
+// The payload of the chunk after its first `skip` bytes.
+inline Result<std::vector<uint8_t>> read_chunk_payload(ByteStream& stream, const IffChunk& chunk,
+                                                       uint64_t skip = 0) {
+  if (auto moved = stream.seek(chunk.payload_offset() + skip); !moved) {
+    return unexpected(std::move(moved).error());
+  }
+  return read_vector(stream, chunk.size - skip);
+}
+
+// The first bytes of the chunk's payload into `buffer`, as many as it has
+// room for and the payload holds; gives the part of `buffer` filled.
+inline Result<std::span<uint8_t>> read_chunk_start(ByteStream& stream, const IffChunk& chunk,
+                                                   std::span<uint8_t> buffer) {
+  const auto wanted = buffer.first(std::min<size_t>(buffer.size(), chunk.size));
+  if (auto read = read_exact_at(stream, chunk.payload_offset(), wanted); !read) {
+    return unexpected(std::move(read).error());
+  }
+  return wanted;
+}
 
 // Walks the chunk headers from the start of the stream.
 //

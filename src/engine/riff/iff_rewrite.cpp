@@ -15,11 +15,6 @@ constexpr uint64_t kSizeFieldOffset = 4;
 constexpr uint64_t kFormHeaderSize = 12;
 constexpr uint64_t kMaxSizeField = UINT32_MAX;
 
-bool is_id3v2_chunk(const IffChunk& chunk) noexcept {
-  const std::string_view id = chunk_id_text(chunk.id);
-  return id == "ID3 " || id == "id3 ";
-}
-
 void put_size(ByteWriter& out, SizeOrder order, uint32_t size) {
   if (order == SizeOrder::LittleEndian) {
     out.u32le(size);

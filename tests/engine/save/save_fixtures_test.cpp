@@ -42,6 +42,11 @@ Data slice(const Data& data, ByteRange range) {
           data.begin() + static_cast<std::ptrdiff_t>(range.end())};
 }
 
+bool is_id3_chunk(const IffChunk& chunk) {
+  const std::string_view id = chunk_id_text(chunk.id);
+  return id == "ID3 " || id == "id3 ";
+}
+
 // The bytes a save must leave alone: for the framed files everything
 // between the leading and the trailing tags; for WAV and AIFF every chunk
 // but the ID3 chunks, in order, each with its id and size.
@@ -54,8 +59,7 @@ std::vector<Data> untouched_parts(const ReadResult& result, const Data& data) {
   EXPECT_NE(iff, nullptr);
   if (!iff) return parts;
   for (const IffChunk& chunk : iff->form().chunks) {
-    const std::string_view id = chunk_id_text(chunk.id);
-    if (id == "ID3 " || id == "id3 ") continue;
+    if (is_id3_chunk(chunk)) continue;
     const uint64_t end = std::min<uint64_t>(chunk.payload_offset() + chunk.size, data.size());
     parts.push_back(slice(data, {chunk.offset, end - chunk.offset}));
   }
@@ -77,15 +81,9 @@ Data stored_primary(const ReadResult& result, const Data& data) {
   }
   const auto* iff = dynamic_cast<const IffFormLayout*>(result.layout.get());
   for (const IffChunk& chunk : iff->form().chunks) {
-    const std::string_view id = chunk_id_text(chunk.id);
-    if (id == "ID3 " || id == "id3 ") return slice(data, {chunk.payload_offset(), chunk.size});
+    if (is_id3_chunk(chunk)) return slice(data, {chunk.payload_offset(), chunk.size});
   }
   return {};
-}
-
-bool is_id3_chunk(const IffChunk& chunk) {
-  const std::string_view id = chunk_id_text(chunk.id);
-  return id == "ID3 " || id == "id3 ";
 }
 
 // Whether a save that renders the stored tag back must give the very bytes
