@@ -1,8 +1,11 @@
 // Helpers for the container tests (Monkey's Audio, Musepack, WavPack): what a
-// read result holds, and whether the ID3v2 reader that a leading tag needs is
-// there yet.
+// read result holds, whether the ID3v2 reader that a leading tag needs is
+// there yet, and the checks the three readers must pass alike.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "engine/id3v2/id3v2_tag.h"
 #include "engine/io/memory_stream.h"
 #include "engine/read_result.h"
+#include "support/counting_stream.h"
 
 namespace tagsmith::engine::testing {
 
@@ -77,6 +81,30 @@ inline Bytes file_of(const Bytes& leading, const Bytes& stream, const Bytes& tra
   append(out, stream);
   append(out, trailing);
   return out;
+}
+
+// The reader of one of the three containers.
+using ContainerRead = Result<ReadResult> (*)(ByteStream&, const ReadOptions&);
+
+// How many bytes the reader reads of the file; a failed read fails the test.
+inline uint64_t bytes_read_by(ContainerRead read, const Bytes& file) {
+  MemoryStream inner(file);
+  CountingStream stream(inner);
+  auto result = read(stream, ReadOptions{});
+  EXPECT_TRUE(result) << result.error().text();
+  return stream.bytes_read();
+}
+
+// A footer that declares more bytes than the file holds belongs to no tag of
+// it: like one that reaches back into the audio, it is read as audio. (Its
+// verdict depends only on the bytes after the audio start, so that a save
+// resizing the tags before the audio does not change it.)
+inline void expect_oversized_ape_footer_read_as_audio(ContainerRead read, const Bytes& audio) {
+  const Bytes lying = ape_tag({.header = false, .items = {ape_item("Title", "T")}, .size = 5000});
+  MemoryStream stream(file_of({}, audio, lying));
+  auto result = read(stream, ReadOptions{});
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->find(TagFormat::Ape), nullptr);
 }
 
 }  // namespace tagsmith::engine::testing

@@ -7,7 +7,6 @@
 #include "engine/mac/mac_file.h"
 #include "engine/mac/mac_header.h"
 #include "mac/mac_bytes.h"
-#include "support/counting_stream.h"
 
 namespace tagsmith::engine {
 namespace {
@@ -192,15 +191,9 @@ TEST(MacFile, ApeTagBeforeId3v1GivesItsItems) {
   }
 }
 
-// A footer that declares more bytes than the file holds belongs to no tag of
-// it: like one that reaches back into the audio, it is read as audio. (Its
-// verdict depends only on the bytes after the audio start, so that a save
-// resizing the tags before the audio does not change it.)
 TEST(MacFile, ApeFooterLargerThanTheFileIsAudio) {
-  const Bytes lying = ape_tag({.header = false, .items = {ape_item("Title", "T")}, .size = 5000});
-  auto result = read_bytes(testing::file_of({}, testing::mac_stream({}), lying));
-  ASSERT_TRUE(result) << result.error().text();
-  EXPECT_EQ(result->find(TagFormat::Ape), nullptr);
+  testing::expect_oversized_ape_footer_read_as_audio(read_monkeys_audio_file,
+                                                     testing::mac_stream({}));
 }
 
 TEST(MacFile, HeaderBehindALeadingId3v2Tag) {
@@ -230,11 +223,7 @@ TEST(MacFile, LeadingId3v2TagIsKeptFirst) {
 
 TEST(MacFile, ReadsHeadersAndTagsButNotTheFrames) {
   const Bytes file = testing::file_of(testing::mac_stream({.frame_bytes = 1 << 20}), kApeTag, {});
-  MemoryStream inner(file);
-  testing::CountingStream stream(inner);
-  auto result = read_monkeys_audio_file(stream, ReadOptions{});
-  ASSERT_TRUE(result) << result.error().text();
-  EXPECT_LT(stream.bytes_read(), 1024u);
+  EXPECT_LT(testing::bytes_read_by(read_monkeys_audio_file, file), 1024u);
 }
 
 }  // namespace

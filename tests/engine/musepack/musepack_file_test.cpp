@@ -8,7 +8,6 @@
 #include "engine/musepack/musepack_sv7.h"
 #include "engine/musepack/musepack_sv8.h"
 #include "musepack/musepack_bytes.h"
-#include "support/counting_stream.h"
 
 namespace tagsmith::engine {
 namespace {
@@ -269,11 +268,7 @@ TEST(MusepackFile, ReadsHeadersAndTagsButNotTheAudio) {
   const Bytes sv7 = testing::sv7_stream({.frame_bytes = 1 << 20});
   for (const Bytes& audio : {sv7, sv8}) {
     const Bytes file = testing::file_of(audio, kApeTag, {});
-    MemoryStream inner(file);
-    testing::CountingStream stream(inner);
-    auto result = read_musepack_file(stream, ReadOptions{});
-    ASSERT_TRUE(result) << result.error().text();
-    EXPECT_LT(stream.bytes_read(), 1024u);
+    EXPECT_LT(testing::bytes_read_by(read_musepack_file, file), 1024u);
   }
 }
 

@@ -5,7 +5,6 @@
 #include "engine/io/memory_stream.h"
 #include "engine/wavpack/wavpack_block.h"
 #include "engine/wavpack/wavpack_file.h"
-#include "support/counting_stream.h"
 
 namespace tagsmith::engine {
 namespace {
@@ -127,25 +126,14 @@ TEST(WavPackFile, ApeTagReachingIntoTheFirstBlockIsNotTaken) {
   EXPECT_EQ(result->find(TagFormat::Ape), nullptr);
 }
 
-// A footer that declares more bytes than the file holds belongs to no tag of
-// it: like one that reaches back into the audio, it is read as audio. (Its
-// verdict depends only on the bytes after the audio start, so that a save
-// resizing the tags before the audio does not change it.)
 TEST(WavPackFile, ApeFooterLargerThanTheFileIsAudio) {
-  const Bytes lying = ape_tag({.header = false, .items = {ape_item("Title", "T")}, .size = 5000});
-  auto result = read_bytes(testing::file_of({}, block({}), lying));
-  ASSERT_TRUE(result) << result.error().text();
-  EXPECT_EQ(result->find(TagFormat::Ape), nullptr);
+  testing::expect_oversized_ape_footer_read_as_audio(read_wavpack_file, block({}));
 }
 
 TEST(WavPackFile, ReadsTheFirstBlockHeaderAndTagsOnly) {
   const Bytes big_block = block({.block_size = 24 + (1 << 20), .payload_bytes = 1 << 20});
   const Bytes file = testing::file_of(big_block, kApeTag, testing::id3v1_tag("v1"));
-  MemoryStream inner(file);
-  testing::CountingStream stream(inner);
-  auto result = read_wavpack_file(stream, ReadOptions{});
-  ASSERT_TRUE(result) << result.error().text();
-  EXPECT_LT(stream.bytes_read(), 1024u);
+  EXPECT_LT(testing::bytes_read_by(read_wavpack_file, file), 1024u);
 }
 
 }  // namespace
