@@ -71,9 +71,41 @@ export interface ApiAudioTags {
   allImages?: ApiImage[];
 }
 
-/** An error of this module: `code` is a Node-API status name. */
+/** The Node-API status names that an error's `code` holds. */
+export type TagsmithErrorCode =
+  | 'Ok'
+  | 'InvalidArg'
+  | 'ObjectExpected'
+  | 'StringExpected'
+  | 'NameExpected'
+  | 'FunctionExpected'
+  | 'NumberExpected'
+  | 'BooleanExpected'
+  | 'ArrayExpected'
+  | 'GenericFailure'
+  | 'PendingException'
+  | 'Cancelled'
+  | 'EscapeCalledTwice'
+  | 'HandleScopeMismatch'
+  | 'CallbackScopeMismatch'
+  | 'QueueFull'
+  | 'Closing'
+  | 'BigintExpected'
+  | 'DateExpected'
+  | 'ArrayBufferExpected'
+  | 'DetachableArraybufferExpected'
+  | 'WouldDeadlock'
+  | 'NoExternalBuffersAllowed'
+  | 'Unknown';
+
+/**
+ * An error of this module: `code` is a Node-API status name
+ * ("GenericFailure" for the operations' own failures). An exception that the
+ * host raised while reading an argument (a throwing getter, say) is thrown as
+ * it is instead.
+ */
 export interface TagsmithError extends Error {
-  code: string;
+  code: TagsmithErrorCode;
 }
 
 /** Reads the primary tag of the audio file at `path`. */

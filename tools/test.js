@@ -2,8 +2,10 @@
 // Runs every test suite:
 //   0. checks the C++ formatting (clang-format, the repository's .clang-format),
 //   1. builds the add-on and the engine tests (warnings are errors under CI),
+//      and checks that the add-on exports its module entry only,
 //   2. the engine tests through ctest,
-//   3. the JavaScript tests through node --test,
+//   3. the JavaScript tests through node --test, and the type test of
+//      index.d.ts (tsc --noEmit over tests/types/),
 //   4. the engine tests and the JavaScript tests again, with the engine and
 //      the add-on built with AddressSanitizer and UBSan,
 //   5. each libFuzzer target for a short run over its seed corpus (clang).
@@ -51,8 +53,10 @@ function checkFormatting() {
 
 if (!fast) checkFormatting();
 build({ dir: 'build', type: 'Release', defines: ['-DTAGSMITH_TESTS=ON'] });
+run(process.execPath, [path.join('tools', 'check_symbols.js'), 'exports', 'build/tagsmith.node']);
 run('ctest', ['--test-dir', 'build', '--output-on-failure']);
 run(process.execPath, ['--test', ...jsTestFiles()]);
+require('./check_types.js').checkTypes();
 
 if (!fast) {
   build({

@@ -113,6 +113,15 @@ Result<BufferBytes> buffer_from_js(napi_env env, napi_value value) {
   // From here on the reference belongs to the view, which releases it on
   // every path.
   BufferBytes view(BufferBytes::Borrowed{env, reference, nullptr, 0, release_channel_of(env)});
+  // Node.js 18 aborts the process when napi_get_buffer_info is given
+  // anything but a Buffer (later versions answer napi_invalid_arg), so ask
+  // first and answer as they do.
+  bool is_buffer = false;
+  if (napi_status status = napi_is_buffer(env, value, &is_buffer);
+      status != napi_ok || !is_buffer) {
+    return unexpected(host_error(status == napi_ok ? napi_invalid_arg : status,
+                                 "Failed to get Buffer pointer and length"));
+  }
   void* data = nullptr;
   size_t length = 0;
   if (napi_status status = napi_get_buffer_info(env, value, &data, &length); status != napi_ok) {

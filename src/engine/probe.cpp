@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/id3v2/id3v2_header.h"
+#include "engine/id3v2/leading_tags.h"
 #include "engine/io/stream_read.h"
 
 namespace tagsmith::engine {
@@ -42,9 +43,10 @@ std::optional<FileType> signature_at_start(std::span<const uint8_t> head) noexce
   return std::nullopt;
 }
 
-// The types a leading ID3v2 tag may precede.
+// The types a leading ID3v2 tag may precede, by the same signatures as at
+// the start: a save that adds or removes the tag must not change the type.
 std::optional<FileType> signature_after_id3v2(std::span<const uint8_t> bytes) noexcept {
-  if (has_at(bytes, 0, "MAC")) return FileType::Ape;
+  if (has_at(bytes, 0, "MAC ")) return FileType::Ape;
   if (has_at(bytes, 0, "fLaC")) return FileType::Flac;
   if (has_at(bytes, 0, "MPCK") || has_at(bytes, 0, "MP+")) return FileType::Mpc;
   return std::nullopt;
@@ -97,12 +99,22 @@ Result<std::optional<FileType>> probe_from_start(ByteStream& stream, uint64_t st
   const std::span<const uint8_t> head(buffer.data(), *n);
 
   if (auto header = parse_id3v2_header(head)) {
-    const uint64_t behind = start + header->total_size();
-    if (auto moved = stream.seek(behind); !moved) return unexpected(std::move(moved).error());
-    std::array<uint8_t, 4> next{};
-    auto got = read_up_to(stream, next);
-    if (!got) return unexpected(std::move(got).error());
-    if (auto type = signature_after_id3v2(std::span<const uint8_t>(next.data(), *got))) {
+    // Tags repeated behind the first are passed over as the readers pass
+    // over them: a save keeps only the first, and the type behind must be
+    // the same either way.
+    uint64_t behind = start + header->total_size();
+    std::array<uint8_t, Id3v2Header::kSize> next{};
+    size_t got = 0;
+    for (int tags = 1;; ++tags) {
+      if (auto moved = stream.seek(behind); !moved) return unexpected(std::move(moved).error());
+      auto read = read_up_to(stream, next);
+      if (!read) return unexpected(std::move(read).error());
+      got = *read;
+      const auto repeated = parse_id3v2_header(std::span<const uint8_t>(next.data(), got));
+      if (!repeated || tags == kMaxLeadingId3v2Tags) break;
+      behind += repeated->total_size();
+    }
+    if (auto type = signature_after_id3v2(std::span<const uint8_t>(next.data(), got))) {
       return type;
     }
     return search_frame_sync(stream, behind, max_junk);

@@ -8,6 +8,8 @@ namespace tagsmith::engine {
 
 Result<EditPlan> plan_save(const ReadResult& result, ByteStream& data,
                            const WriteOptions& options) {
+  // The data is recognised again from its start, wherever the stream stands.
+  if (auto rewound = data.seek(0); !rewound) return unexpected(std::move(rewound).error());
   auto type = probe(data);
   if (!type) return unexpected(std::move(type).error());
   if (!*type) return unexpected(Error::unknown_format());

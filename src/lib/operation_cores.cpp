@@ -151,16 +151,36 @@ binding::Result<Bytes> clear_tags_to_view(std::span<const uint8_t> bytes) {
   return std::move(saved).value();
 }
 
-binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio, Bytes picture) {
+namespace {
+
+AudioTags cover_record(Bytes picture) {
   AudioTags tags;
   tags.image =
       AudioImage{std::move(picture), ApiAudioImageType::CoverFront, std::nullopt, std::nullopt};
-  auto written = write_tags_to_view(audio, std::move(tags));
-  if (!written) {
-    binding::Error error = std::move(written).error();
-    error.reason.insert(0, kWriteCoverFailed);
-    return unexpected(std::move(error));
+  return tags;
+}
+
+binding::Error as_cover_failure(binding::Error error) {
+  error.reason.insert(0, kWriteCoverFailed);
+  return error;
+}
+
+}  // namespace
+
+binding::Result<engine::EditPlan> plan_cover_image(engine::ByteStream& source, Bytes picture) {
+  auto result = probe_and_read(source);
+  if (!result) return unexpected(as_cover_failure(std::move(result).error()));
+  if (auto merged = merge_into_primary(*result, cover_record(std::move(picture))); !merged) {
+    return unexpected(as_cover_failure(std::move(merged).error()));
   }
+  auto plan = engine::plan_save(*result, source);
+  if (!plan) return unexpected(as_cover_failure(failure(kWriteTagsFailed, plan.error())));
+  return std::move(plan).value();
+}
+
+binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio, Bytes picture) {
+  auto written = write_tags_to_view(audio, cover_record(std::move(picture)));
+  if (!written) return unexpected(as_cover_failure(std::move(written).error()));
   return written;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binding/error.h"
+#include "engine/edit/edit_plan.h"
 #include "engine/error.h"
 #include "engine/io/byte_stream.h"
 #include "util/records.h"
@@ -59,7 +60,13 @@ binding::Result<Bytes> write_tags_to_bytes(Bytes bytes, AudioTags tags);
 // instead of merged into.
 binding::Result<void> clear_tags_with(engine::ByteStream& reader, engine::ByteStream& writer);
 binding::Result<Bytes> clear_tags_to_view(std::span<const uint8_t> bytes);
-// The picture merged as the record's only field, `image`.
+// The picture merged as the record's only field, `image`. Every failure
+// carries the cover prefix before the message of the tag write.
+//
+// plan_cover_image works the whole change out from `source` without writing
+// anything (probe, read, merge, render): the file form applies the plan
+// through a second handle afterwards.
+binding::Result<engine::EditPlan> plan_cover_image(engine::ByteStream& source, Bytes picture);
 binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio, Bytes picture);
 binding::Result<Bytes> write_cover_image_to_bytes(Bytes audio, Bytes picture);
 

@@ -1,6 +1,7 @@
 // The ten operation bodies: the file-level steps around the shared cores.
 #include "lib/operations.h"
 
+#include "engine/edit/apply_plan.h"
 #include "engine/io/file_stream.h"
 #include "lib/operation_cores.h"
 #include "lib/source_failure_watch.h"
@@ -105,14 +106,24 @@ binding::Result<std::optional<BufferBytes>> read_cover_image_from_buffer(BufferB
   return as_cover_result(buffer.read_in_place(read_cover_from_view));
 }
 
+// In place, as writeTags writes: the file is read and the change worked out
+// through a read-only handle (a failure of the file itself is "Failed to read
+// file: ", as for the cover read; damaged or unsupported content gives the
+// messages of the tag write), and only then opened for writing, so that
+// nothing is written unless the whole change is known. The plan reserves
+// the new length before any byte moves and undoes its steps when one fails.
 binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes image) {
   Bytes picture = std::move(image).into_vector();
-  auto audio = engine::read_whole_file(path);
-  if (!audio) return unexpected(failure(kReadFileFailed, audio.error()));
-  auto written = write_cover_image_to_bytes(std::move(audio).value(), std::move(picture));
-  if (!written) return unexpected(std::move(written).error());
-  if (auto stored = engine::write_whole_file(path, *written); !stored) {
-    return unexpected(failure(kWriteFileFailed, stored.error()));
+  auto reader = engine::FileStream::open_read(path);
+  if (!reader) return unexpected(failure(kReadFileFailed, reader.error()));
+  SourceFailureWatch watched(*reader);
+  auto plan = plan_cover_image(watched, std::move(picture));
+  if (watched.failure()) return unexpected(failure(kReadFileFailed, *watched.failure()));
+  if (!plan) return unexpected(std::move(plan).error());
+  auto writer = engine::FileStream::open_read_write(path);
+  if (!writer) return unexpected(failure(kWriteFileFailed, writer.error()));
+  if (auto applied = engine::apply_plan_in_place(*writer, *plan); !applied) {
+    return unexpected(failure(kWriteFileFailed, applied.error()));
   }
   return Nothing{};
 }

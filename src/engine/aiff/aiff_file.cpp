@@ -8,6 +8,7 @@
 #include "engine/aiff/aiff_text_tag.h"
 #include "engine/id3v2/id3v2_tag.h"
 #include "engine/io/stream_read.h"
+#include "engine/riff/iff_rewrite.h"
 
 namespace tagsmith::engine {
 namespace {
@@ -90,6 +91,7 @@ Result<AiffScan> scan_aiff_file(ByteStream& stream, const ReadOptions& options) 
       return unexpected(std::move(read).error());
     }
   }
+  scan.result.layout = std::make_unique<IffFormLayout>(kAiffLayout, *form);
   scan.form = std::move(*form);
   return scan;
 }

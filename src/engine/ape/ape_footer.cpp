@@ -1,6 +1,7 @@
 #include "engine/ape/ape_footer.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/ape/ape_model.h"
 #include "engine/io/byte_reader.h"
@@ -39,6 +40,21 @@ Result<void> validate_ape_footer(const ApeFooter& footer, uint64_t end, ParsingM
     return unexpected(Error::bad_data(std::nullopt, "APE tag: reserved bytes are not zero"));
   }
   return {};
+}
+
+std::optional<uint32_t> ape_size_field(uint64_t items_size) noexcept {
+  constexpr uint64_t kLargest = std::numeric_limits<uint32_t>::max();
+  if (items_size > kLargest - ApeFooter::kSize) return std::nullopt;
+  return static_cast<uint32_t>(items_size + ApeFooter::kSize);
+}
+
+void write_ape_block(ByteWriter& out, const ApeFooter& block) {
+  out.chars("APETAGEX");
+  out.u32le(block.version);
+  out.u32le(block.size);
+  out.u32le(block.item_count);
+  out.u32le(block.flags);
+  out.zeros(block.reserved.size());
 }
 
 }  // namespace tagsmith::engine

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "engine/error.h"
+#include "engine/io/byte_writer.h"
 #include "engine/read_options.h"
 
 namespace tagsmith::engine {
@@ -36,5 +37,12 @@ std::optional<ApeFooter> parse_ape_block(std::span<const uint8_t> bytes) noexcep
 // holds the footer and fits in the `end` bytes before it, and an item count
 // that the size can hold. Strict parsing also wants the reserved bytes zero.
 Result<void> validate_ape_footer(const ApeFooter& footer, uint64_t end, ParsingMode mode);
+
+// The size field (items and footer, not the header) of a tag whose items
+// take `items_size` bytes, or nullopt when it passes 32 bits.
+std::optional<uint32_t> ape_size_field(uint64_t items_size) noexcept;
+
+// Appends the block: "APETAGEX", the numbers, and zero reserved bytes.
+void write_ape_block(ByteWriter& out, const ApeFooter& block);
 
 }  // namespace tagsmith::engine

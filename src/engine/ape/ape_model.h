@@ -36,6 +36,7 @@ struct ApeItem {
 };
 
 // The tag-level flags of a footer or header.
+inline constexpr uint32_t kApeReadOnlyFlag = 1u;
 inline constexpr uint32_t kApeHasHeaderFlag = 1u << 31;
 inline constexpr uint32_t kApeHasNoFooterFlag = 1u << 30;
 inline constexpr uint32_t kApeIsHeaderFlag = 1u << 29;
@@ -59,6 +60,22 @@ class ApeTag final : public NativeTag {
   // The tags read from the end of the data always end with a footer.
   bool has_footer() const noexcept { return true; }
   const std::vector<ApeItem>& items() const noexcept { return items_; }
+
+  // The write side (ape_editing.cpp, ape_render.cpp). Items of the keys of
+  // the key table are UTF-8 text items; a key holds one item (APEv2 allows
+  // no second item of a key, in any case), so a value added to a key that
+  // has a text item joins it as one more NUL-separated value. "Track" and
+  // "Disc" hold a number and a total each, as "3/12", "3" or "/12". Items
+  // of other keys, binary and locator items and every item's flags stay as
+  // read. Pictures are not stored: accepts_pictures() keeps its default
+  // (false), and binary cover items are items like any other, kept.
+  bool accepts(ItemKey key) const noexcept override;
+  void remove_items(ItemKey key) override;
+  void append_item(const TagItem& item) override;
+  bool is_empty() const noexcept override { return items_.empty(); }
+  // An APEv2 tag with header and footer, whatever version was read; no
+  // bytes at all for a tag without items (see ape_render.cpp).
+  Result<std::vector<uint8_t>> render(const WriteOptions& options) const override;
 
  private:
   ApeVersion version_;

@@ -32,20 +32,40 @@ InPlaceEdit::InPlaceEdit(ByteStream& stream, const EditPlan& plan, size_t move_c
     : stream_(stream), plan_(plan), old_size_(plan.source_size), new_size_(plan.result_size()) {
   // The kept runs between the splices, where each lands, and where each
   // splice's new bytes go.
+  //
+  // A splice that keeps its length does not change how far the bytes behind
+  // it move, so the runs on both sides of it move as one, its old bytes with
+  // them (its new bytes are written over them afterwards): a plan that
+  // patches every page of a stream then moves in whole chunks, not page by
+  // page.
   std::vector<Move> runs;
+  std::optional<size_t> growing;  // the last run, while only same-length splices follow it
   uint64_t old_position = 0;
   uint64_t new_position = 0;
   targets_.reserve(plan.splices.size());
   for (const Splice& splice : plan.splices) {
     const uint64_t kept = splice.range.offset - old_position;
-    if (kept > 0) runs.push_back({old_position, new_position, kept});
+    if (kept > 0) {
+      if (growing) {
+        runs[*growing].length = splice.range.offset - runs[*growing].from;
+      } else {
+        runs.push_back({old_position, new_position, kept});
+        growing = runs.size() - 1;
+      }
+    }
     new_position += kept;
     targets_.push_back(new_position);
     new_position += splice.bytes.size();
     old_position = splice.range.end();
+    if (splice.range.length != splice.bytes.size()) growing.reset();
   }
-  if (old_size_ > old_position)
-    runs.push_back({old_position, new_position, old_size_ - old_position});
+  if (old_size_ > old_position) {
+    if (growing) {
+      runs[*growing].length = old_size_ - runs[*growing].from;
+    } else {
+      runs.push_back({old_position, new_position, old_size_ - old_position});
+    }
+  }
 
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     if (run->to > run->from) moves_.push_back(*run);
@@ -80,7 +100,11 @@ Result<void> InPlaceEdit::apply() {
 
 Result<void> InPlaceEdit::save_replaced() {
   for (const Splice& splice : plan_.splices) {
-    const uint64_t end = std::min(splice.range.end(), new_size_);
+    // Above the new length nothing is written, except where a same-length
+    // splice moves with the runs around it: undoing that move brings its new
+    // bytes back to its old place.
+    const bool moves_along = splice.range.length == splice.bytes.size();
+    const uint64_t end = moves_along ? splice.range.end() : std::min(splice.range.end(), new_size_);
     if (splice.range.offset >= end) continue;
     Saved saved{splice.range.offset, std::vector<uint8_t>(end - splice.range.offset)};
     if (auto read = read_at(stream_, saved.offset, saved.bytes); !read) return read;

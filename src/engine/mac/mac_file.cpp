@@ -1,5 +1,6 @@
 #include "engine/mac/mac_file.h"
 
+#include "engine/framed/framed_layout.h"
 #include "engine/id3v2/leading_tags.h"
 #include "engine/io/stream_read.h"
 #include "engine/mac/mac_header.h"
@@ -22,8 +23,15 @@ Result<ReadResult> read_monkeys_audio_file(ByteStream& stream, const ReadOptions
   if (!options.read_tags) return result;
   auto trailing = read_trailing_tags(stream, header->audio_start, options);
   if (!trailing) return unexpected(std::move(trailing).error());
+  // The header must be sound without the tags' bytes too, or the file
+  // would stop reading once a save shrinks them.
+  if (auto checked = read_mac_header(stream, leading->end, trailing->audio_end); !checked) {
+    return unexpected(std::move(checked).error());
+  }
   if (trailing->ape) result.tags.push_back(std::move(trailing->ape));
   if (trailing->id3v1) result.tags.push_back(std::move(trailing->id3v1));
+  result.layout = std::make_unique<FramedLayout>(
+      FileType::Ape, framed_ranges(ByteRange{0, leading->end}, *trailing));
   return result;
 }
 

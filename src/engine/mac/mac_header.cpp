@@ -57,12 +57,15 @@ Result<MacHeader> checked(MacHeader header, uint64_t data_size) {
   if (header.blocks_per_frame == 0 || header.blocks_per_frame > kMaxBlocksPerFrame) {
     return unexpected(damaged("invalid blocks per frame"));
   }
-  // Every frame takes at least one byte of the source.
-  if (header.total_frames > data_size) return unexpected(damaged("invalid total frames"));
+  if (header.audio_start > data_size) return unexpected(damaged("header sizes exceed the data"));
+  // Every frame takes at least one byte of the audio behind the header (not
+  // of the bytes before it, which a leading tag may add or take away).
+  if (header.total_frames > data_size - header.audio_start) {
+    return unexpected(damaged("invalid total frames"));
+  }
   if (header.total_frames > 0 && header.final_frame_blocks > header.blocks_per_frame) {
     return unexpected(damaged("final frame larger than a frame"));
   }
-  if (header.audio_start > data_size) return unexpected(damaged("header sizes exceed the data"));
   return header;
 }
 

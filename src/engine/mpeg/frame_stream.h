@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/framed/framed_layout.h"
 #include "engine/id3v2/id3v2_header.h"
 #include "engine/id3v2/id3v2_tag.h"
 #include "engine/id3v2/leading_tags.h"
@@ -82,7 +83,8 @@ struct FrameStreamKind {
 
 // Reads the leading ID3v2 tags, finds the first frame header within the junk
 // limit behind them, and reads the trailing tags. The frames themselves are
-// not read.
+// not read. The read result carries the layout a save works from, unless the
+// tags were not read (without the trailing tags' places nothing can be saved).
 template <class Header, class Parse>
 Result<FrameStreamScan<Header>> scan_frame_stream(ByteStream& stream, const ReadOptions& options,
                                                   const FrameStreamKind<Header, Parse>& kind) {
@@ -108,6 +110,8 @@ Result<FrameStreamScan<Header>> scan_frame_stream(ByteStream& stream, const Read
     scan.layout.audio_end = trailing->audio_end;
     if (trailing->ape) scan.result.tags.push_back(std::move(trailing->ape));
     if (trailing->id3v1) scan.result.tags.push_back(std::move(trailing->id3v1));
+    scan.result.layout = std::make_unique<FramedLayout>(
+        kind.file_type, framed_ranges(ByteRange{0, leading->end}, *trailing));
   } else {
     auto size = stream.size();
     if (!size) return unexpected(std::move(size).error());

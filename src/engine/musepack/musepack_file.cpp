@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/framed/framed_layout.h"
 #include "engine/id3v2/id3v2_header.h"
 #include "engine/id3v2/leading_tags.h"
 #include "engine/io/stream_read.h"
@@ -50,8 +51,16 @@ Result<ReadResult> read_musepack_file(ByteStream& stream, const ReadOptions& opt
   if (!options.read_tags) return result;
   auto trailing = read_trailing_tags(stream, *audio_start, options);
   if (!trailing) return unexpected(std::move(trailing).error());
+  // The headers must be sound without the tags' bytes too, or the file
+  // would stop reading once a save shrinks them.
+  if (auto checked = read_stream_headers(stream, leading->end, trailing->audio_end, options);
+      !checked) {
+    return unexpected(std::move(checked).error());
+  }
   if (trailing->ape) result.tags.push_back(std::move(trailing->ape));
   if (trailing->id3v1) result.tags.push_back(std::move(trailing->id3v1));
+  result.layout = std::make_unique<FramedLayout>(
+      FileType::Mpc, framed_ranges(ByteRange{0, leading->end}, *trailing));
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -89,7 +90,11 @@ Result<Sv8Stream> read_sv8_stream(ByteStream& stream, uint64_t start, uint64_t d
   for (int packets = 0; packets < kMaxPacketsBeforeAudio; ++packets) {
     std::array<uint8_t, kMaxPacketHeader> head_bytes{};
     if (auto moved = stream.seek(position); !moved) return unexpected(std::move(moved).error());
-    auto got = read_up_to(stream, head_bytes);
+    // Nothing of a packet lies past the end of the stream's data, trailing
+    // tags or not.
+    const size_t wanted = static_cast<size_t>(
+        std::min<uint64_t>(head_bytes.size(), data_size > position ? data_size - position : 0));
+    auto got = read_up_to(stream, std::span<uint8_t>(head_bytes.data(), wanted));
     if (!got) return unexpected(std::move(got).error());
     ByteReader head(std::span<const uint8_t>(head_bytes.data(), *got));
     PacketHeader packet;

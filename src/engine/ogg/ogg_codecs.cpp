@@ -80,9 +80,10 @@ Result<void> check_speex_header(std::span<const uint8_t> packet) {
 }
 
 constexpr OggCodec kVorbis{FileType::Vorbis, check_vorbis_identification,
-                           std::string_view("\x03vorbis", 7), true};
-constexpr OggCodec kOpus{FileType::Opus, check_opus_head, "OpusTags", false};
-constexpr OggCodec kSpeex{FileType::Speex, check_speex_header, "", false};
+                           std::string_view("\x03vorbis", 7), CommentTail::FramingBit,
+                           std::string_view("\x05vorbis", 7)};
+constexpr OggCodec kOpus{FileType::Opus, check_opus_head, "OpusTags", CommentTail::OpusExtra, ""};
+constexpr OggCodec kSpeex{FileType::Speex, check_speex_header, "", CommentTail::Padding, ""};
 
 }  // namespace
 

@@ -11,14 +11,24 @@
 
 namespace tagsmith::engine {
 
+// What may follow the comment structure in the comment packet.
+enum class CommentTail {
+  FramingBit,  // Vorbis: a byte whose lowest bit is the framing bit, then padding
+  OpusExtra,   // Opus: data to keep when its first byte's lowest bit is set, else padding
+  Padding,     // Speex: nothing defined, so padding
+};
+
 struct OggCodec {
   FileType type;
   // Fails unless the packet is a sound identification header of the codec.
   Result<void> (*check_identification)(std::span<const uint8_t> packet);
   // The bytes before the comment structure in the comment packet.
   std::string_view comment_magic;
-  // Whether a framing bit follows the comment structure.
-  bool framing_bit;
+  CommentTail tail;
+  // The first bytes of the header packet that follows the comment packet
+  // (the Vorbis setup header); empty when the comment packet is the last
+  // header packet.
+  std::string_view setup_magic;
 };
 
 const OggCodec& ogg_vorbis_codec() noexcept;

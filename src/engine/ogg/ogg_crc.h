@@ -15,4 +15,9 @@ inline uint32_t ogg_crc(std::span<const uint8_t> bytes) noexcept {
   return ogg_crc_update(0, bytes);
 }
 
+// The checksum continued over `zero_bytes` zero bytes, in time logarithmic
+// in their number. As the checksum is linear, this updates a page's
+// checksum after a change of a few bytes without reading the page again.
+uint32_t ogg_crc_zeros(uint32_t crc, uint64_t zero_bytes) noexcept;
+
 }  // namespace tagsmith::engine

@@ -36,6 +36,12 @@ Result<void> OggPacketReader::load_next_page(bool inside_packet) {
   page_ = **page;
   next_segment_ = 0;
   body_used_ = 0;
+  ++pages_loaded_;
+  if (keep_records_) {
+    records_.push_back({page_.offset, page_.size(), page_.header_type, page_.granule_position,
+                        page_.sequence, page_.checksum,
+                        std::vector<uint8_t>(page_.segments.begin(), page_.segments.end())});
+  }
   // The tail of a packet that began before the first page read has no
   // beginning to join: pass over it.
   if (!inside_packet && page_.continues_packet()) {
@@ -61,6 +67,7 @@ Result<std::span<const uint8_t>> OggPacketReader::next_packet() {
     }
     // Take the packet's segments on this page in one piece: every 255 up to
     // the first shorter one, which ends the packet.
+    if (!inside_packet) packet_begin_ = {pages_loaded_ - 1, next_segment_};
     size_t length = 0;
     bool ends = false;
     while (next_segment_ < page_.segments.size() && !ends) {
@@ -73,7 +80,10 @@ Result<std::span<const uint8_t>> OggPacketReader::next_packet() {
     packet.insert(packet.end(), piece.begin(), piece.end());
     body_used_ += length;
     inside_packet = true;
-    if (ends) return std::span<const uint8_t>(packet);
+    if (ends) {
+      packet_end_ = {pages_loaded_ - 1, next_segment_};
+      return std::span<const uint8_t>(packet);
+    }
   }
 }
 

@@ -15,6 +15,29 @@ namespace tagsmith::engine {
 // pictures, and no tagger writes pictures of this size.
 inline constexpr size_t kMaxOggPacketSize = size_t{64} << 20;
 
+// One page of the stream as the packet reader met it.
+struct OggPageRecord {
+  uint64_t offset = 0;
+  uint64_t size = 0;  // header, segment table and body
+  uint8_t header_type = 0;
+  uint64_t granule_position = 0;
+  uint32_t sequence = 0;
+  uint32_t checksum = 0;
+  std::vector<uint8_t> segments;  // the lacing values
+
+  bool ends_stream() const noexcept { return header_type & 0x04; }
+  uint64_t end() const noexcept { return offset + size; }
+};
+
+// A place between segments: segment `segment` of the stream's page number
+// `page` (counting the stream's pages read, from 0); a segment index equal
+// to the page's segment count is the end of that page.
+struct OggSegmentPosition {
+  size_t page = 0;
+  size_t segment = 0;
+  bool operator==(const OggSegmentPosition&) const = default;
+};
+
 class OggPacketReader {
  public:
   OggPacketReader(ByteStream& stream, uint64_t start, FileType type);
@@ -27,6 +50,22 @@ class OggPacketReader {
 
   // The serial number of the stream, once its first page has been read.
   std::optional<uint32_t> serial() const noexcept { return serial_; }
+
+  // From now on, every page of the stream read is recorded (page_records).
+  void keep_page_records() noexcept { keep_records_ = true; }
+  const std::vector<OggPageRecord>& page_records() const noexcept { return records_; }
+  // Where the last packet returned begins (its first segment) and ends (one
+  // past its last segment).
+  OggSegmentPosition packet_begin() const noexcept { return packet_begin_; }
+  OggSegmentPosition packet_end() const noexcept { return packet_end_; }
+  // The lacing values and the bytes of the current page after the last
+  // packet returned, valid until the next call.
+  std::span<const uint8_t> segments_left() const noexcept {
+    return page_.segments.subspan(next_segment_);
+  }
+  std::span<const uint8_t> body_left() const noexcept { return page_.body.subspan(body_used_); }
+  // The serial numbers of other streams whose pages were passed over.
+  const std::vector<uint32_t>& other_serials() const noexcept { return pages_.other_serials(); }
 
  private:
   Result<void> load_next_page(bool inside_packet);
@@ -43,6 +82,11 @@ class OggPacketReader {
   OggPage page_;
   size_t next_segment_ = 0;
   size_t body_used_ = 0;
+  size_t pages_loaded_ = 0;
+  bool keep_records_ = false;
+  std::vector<OggPageRecord> records_;
+  OggSegmentPosition packet_begin_;
+  OggSegmentPosition packet_end_;
 };
 
 }  // namespace tagsmith::engine

@@ -77,7 +77,14 @@ Result<std::optional<OggPage>> OggPageReader::next(std::optional<uint32_t> seria
     const size_t body_size = std::accumulate(lacing.begin(), lacing.end(), size_t{0});
     const size_t page_size = OggPage::kHeaderSize + segment_count + body_size;
     next_offset_ = offset + page_size;
-    if (serial && page.serial != *serial) continue;
+    if (serial && page.serial != *serial) {
+      if (other_serials_.size() < kMaxOtherSerials &&
+          std::find(other_serials_.begin(), other_serials_.end(), page.serial) ==
+              other_serials_.end()) {
+        other_serials_.push_back(page.serial);
+      }
+      continue;
+    }
 
     auto bytes = view(offset, page_size);
     if (!bytes) return unexpected(std::move(bytes).error());

@@ -43,6 +43,11 @@ class OggPageReader {
   // empty segment table, a page cut short and a checksum mismatch fail.
   Result<std::optional<OggPage>> next(std::optional<uint32_t> serial = std::nullopt);
 
+  // The serial numbers of the pages passed over, each once, in the order
+  // met; at most kMaxOtherSerials of them.
+  static constexpr size_t kMaxOtherSerials = 64;
+  const std::vector<uint32_t>& other_serials() const noexcept { return other_serials_; }
+
  private:
   // The bytes [offset, offset + n) from the window, refilled from the stream
   // as needed; fewer than n only where the data ends.
@@ -51,6 +56,7 @@ class OggPageReader {
   ByteStream& stream_;
   uint64_t next_offset_;
   FileType type_;
+  std::vector<uint32_t> other_serials_;
   std::vector<uint8_t> window_;
   uint64_t window_offset_ = 0;
   size_t window_length_ = 0;

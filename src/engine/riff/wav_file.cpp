@@ -5,6 +5,7 @@
 
 #include "engine/id3v2/id3v2_tag.h"
 #include "engine/io/stream_read.h"
+#include "engine/riff/iff_rewrite.h"
 #include "engine/riff/riff_info_tag.h"
 
 namespace tagsmith::engine {
@@ -99,6 +100,7 @@ Result<WavScan> scan_wav_file(ByteStream& stream, const ReadOptions& options) {
       return unexpected(std::move(read).error());
     }
   }
+  scan.result.layout = std::make_unique<IffFormLayout>(kWavLayout, *form);
   scan.form = std::move(*form);
   return scan;
 }

@@ -1,6 +1,7 @@
 #include "engine/trailing/trailing_tags.h"
 
 #include <array>
+#include <optional>
 
 #include "engine/ape/ape_footer.h"
 #include "engine/ape/ape_tag.h"
@@ -10,15 +11,28 @@
 namespace tagsmith::engine {
 namespace {
 
-// Whether the last 32 bytes before `end` are an APE footer.
-Result<bool> ape_footer_ends_at(ByteStream& stream, uint64_t end) {
-  if (end < ApeFooter::kSize) return false;
+// The APE footer in the last 32 bytes before `end`, if there is one.
+Result<std::optional<ApeFooter>> ape_footer_ending_at(ByteStream& stream, uint64_t end) {
+  if (end < ApeFooter::kSize) return std::optional<ApeFooter>{};
   std::array<uint8_t, ApeFooter::kSize> block{};
   if (auto moved = stream.seek(end - ApeFooter::kSize); !moved) {
     return unexpected(std::move(moved).error());
   }
   if (auto read = read_exact(stream, block); !read) return unexpected(std::move(read).error());
-  return parse_ape_block(block).has_value();
+  return parse_ape_block(block);
+}
+
+// Whether an APE tag ending at `end` could lie within the data after
+// `audio_start`: there is room for a footer, and a footer found there
+// declares no more bytes than that. Bytes that only look like the footer of
+// a larger tag belong to the audio. (Judged against the audio rather than
+// against the whole data, so that the verdict survives a save that resizes
+// the tags before the audio.)
+Result<bool> ape_tag_may_end_at(ByteStream& stream, uint64_t audio_start, uint64_t end) {
+  if (end < audio_start + ApeFooter::kSize) return false;
+  auto footer = ape_footer_ending_at(stream, end);
+  if (!footer) return unexpected(std::move(footer).error());
+  return *footer && (*footer)->size <= end - audio_start;
 }
 
 }  // namespace
@@ -29,6 +43,7 @@ Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start
   if (!size) return unexpected(std::move(size).error());
   TrailingTags found;
   uint64_t end = *size;
+  found.id3v1_range = {end, 0};
 
   // An APE footer at the very end means that the APE tag ends the data and
   // no ID3v1 tag follows it. Looking for "TAG" first would be wrong for an
@@ -36,9 +51,9 @@ Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start
   // lies exactly 128 bytes before the end.
   bool ape_at_end = false;
   if (scan.look_for_ape && end >= audio_start + ApeFooter::kSize) {
-    auto footer = ape_footer_ends_at(stream, end);
+    auto footer = ape_footer_ending_at(stream, end);
     if (!footer) return unexpected(std::move(footer).error());
-    ape_at_end = *footer;
+    ape_at_end = footer->has_value();
   }
 
   if (!ape_at_end && scan.look_for_id3v1 && end >= audio_start + Id3v1Tag::kSize) {
@@ -50,13 +65,19 @@ Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start
     if (auto id3v1 = Id3v1Tag::parse(bytes)) {
       found.id3v1 = std::move(id3v1);
       end -= Id3v1Tag::kSize;
+      found.id3v1_range = {end, Id3v1Tag::kSize};
     }
   }
 
-  if (scan.look_for_ape) {
+  found.ape_range = {end, 0};
+  Result<bool> possible = false;
+  if (scan.look_for_ape) possible = ape_tag_may_end_at(stream, audio_start, end);
+  if (!possible) return unexpected(std::move(possible).error());
+  if (*possible) {
     auto ape = read_ape_tag_ending_at(stream, end, options);
     if (!ape) return unexpected(std::move(ape).error());
     if (*ape && (*ape)->start >= audio_start) {
+      found.ape_range = {(*ape)->start, end - (*ape)->start};
       end = (*ape)->start;
       found.ape = std::move((*ape)->tag);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/io/byte_range.h"
 #include "engine/io/byte_stream.h"
 #include "engine/native_tag.h"
 #include "engine/read_options.h"
@@ -16,6 +17,10 @@ struct TrailingTags {
   std::unique_ptr<NativeTag> ape;    // nullptr when absent
   std::unique_ptr<NativeTag> id3v1;  // nullptr when absent
   uint64_t audio_end = 0;            // where the trailing tags begin
+  // Where each tag's bytes lie; empty where it would go when absent (the APE
+  // tag at audio_end, the ID3v1 tag at the end of the data).
+  ByteRange ape_range;
+  ByteRange id3v1_range;
 };
 
 struct TrailingScan {

@@ -1,5 +1,6 @@
 #include "engine/wavpack/wavpack_file.h"
 
+#include "engine/framed/framed_layout.h"
 #include "engine/trailing/trailing_tags.h"
 #include "engine/wavpack/wavpack_block.h"
 
@@ -19,6 +20,9 @@ Result<ReadResult> read_wavpack_file(ByteStream& stream, const ReadOptions& opti
   if (!trailing) return unexpected(std::move(trailing).error());
   if (trailing->ape) result.tags.push_back(std::move(trailing->ape));
   if (trailing->id3v1) result.tags.push_back(std::move(trailing->id3v1));
+  // WavPack files start with their first block: no leading tags.
+  result.layout =
+      std::make_unique<FramedLayout>(FileType::WavPack, framed_ranges(ByteRange{}, *trailing));
   return result;
 }
 

@@ -152,6 +152,26 @@ TEST(ApplyPlan, MovesThroughABufferOfTheChunkSizeWhateverTheContentLength) {
   }
 }
 
+// A plan that patches a few bytes of every page behind a grown header (Ogg
+// pages renumbered) moves the data in whole chunks, not page by page.
+TEST(ApplyPlan, SameLengthSplicesDoNotCutTheMovesAroundThem) {
+  std::mt19937_64 rng(3);
+  const std::vector<uint8_t> content = random_bytes(rng, 1 << 20);
+  std::vector<Splice> splices{splice(0, 100, 300)};
+  for (uint64_t page = 4096; page + 8 < content.size(); page += 4096) {
+    splices.push_back(splice(page + 18, 8, 8));
+  }
+  const EditPlan plan{content.size(), splices};
+  constexpr size_t kChunk = 1 << 16;
+  MemoryStream inner(content);
+  FailingStream stream(inner);
+  ASSERT_TRUE(apply_plan_in_place(stream, plan, kChunk));
+  EXPECT_EQ(inner.bytes(), reference_result(content, plan));
+  // One read per chunk of the moved data and one per splice's old bytes;
+  // page by page it would be a read per page and per splice.
+  EXPECT_LE(stream.calls(Call::Read), content.size() / kChunk + 1 + splices.size());
+}
+
 // The first call of each kind failing, part-way where it can be (a write
 // that stores half its bytes, a reservation that extends the file half-way),
 // leaves the file as it was, its length included.

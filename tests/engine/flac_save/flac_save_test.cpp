@@ -68,8 +68,9 @@ void check_edit(const std::string& edit, const GenericTag& before, const Generic
              {ItemKey::AlbumArtist, "X, Y"},
              {ItemKey::Comment, "Record comment"},
          }) {
-      const auto count = std::count_if(after.items.begin(), after.items.end(),
-                                       [&](const TagItem& item) { return item.key == key; });
+      const auto count =
+          std::count_if(after.items.begin(), after.items.end(),
+                        [key = key](const TagItem& item) { return item.key == key; });
       EXPECT_EQ(count, 1) << item_key_name(key);
       ASSERT_NE(after.first(key), nullptr) << item_key_name(key);
       EXPECT_EQ(*after.first(key)->text(), text) << item_key_name(key);

@@ -168,6 +168,21 @@ TEST(MacFile, TagsInFileOrder) {
   }
 }
 
+// A header is checked against the audio alone: were the trailing tags'
+// bytes counted, the file would read now and fail once a save shrinks them.
+TEST(MacFile, HeaderIsCheckedWithoutTheTrailingTags) {
+  const size_t stream_size = testing::mac_stream({}).size();
+  ASSERT_GT(kApeTag.size(), 10u);
+  const auto total_frames = static_cast<uint32_t>(stream_size + 10);
+  EXPECT_FALSE(read_bytes(
+      testing::file_of({}, testing::mac_stream({.total_frames = total_frames}), kApeTag)));
+  EXPECT_TRUE(read_bytes(testing::file_of({}, testing::mac_stream({}), kApeTag)));
+  // Nor do the bytes of a leading tag count, which a save may remove.
+  const Bytes id3v2 = testing::id3v2_tag("From ID3v2");
+  EXPECT_FALSE(
+      read_bytes(testing::file_of(id3v2, testing::mac_stream({.total_frames = total_frames}), {})));
+}
+
 TEST(MacFile, ApeTagBeforeId3v1GivesItsItems) {
   for (const Bytes& stream : {testing::mac_stream({}), testing::old_mac_stream({})}) {
     auto result = read_bytes(testing::file_of(stream, kApeTag, testing::id3v1_tag("From ID3v1")));
@@ -177,9 +192,15 @@ TEST(MacFile, ApeTagBeforeId3v1GivesItsItems) {
   }
 }
 
-TEST(MacFile, ApeTagLargerThanTheFileFails) {
+// A footer that declares more bytes than the file holds belongs to no tag of
+// it: like one that reaches back into the audio, it is read as audio. (Its
+// verdict depends only on the bytes after the audio start, so that a save
+// resizing the tags before the audio does not change it.)
+TEST(MacFile, ApeFooterLargerThanTheFileIsAudio) {
   const Bytes lying = ape_tag({.header = false, .items = {ape_item("Title", "T")}, .size = 5000});
-  EXPECT_FALSE(read_bytes(testing::file_of({}, testing::mac_stream({}), lying)));
+  auto result = read_bytes(testing::file_of({}, testing::mac_stream({}), lying));
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->find(TagFormat::Ape), nullptr);
 }
 
 TEST(MacFile, HeaderBehindALeadingId3v2Tag) {

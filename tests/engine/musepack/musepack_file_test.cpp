@@ -189,6 +189,18 @@ TEST(MusepackSv7, DamagedHeadersFail) {
   }
 }
 
+// A header is checked against the audio alone: were the trailing tags'
+// bytes counted, the file would read now and fail once a save shrinks them.
+TEST(MusepackFile, FrameCountIsCheckedWithoutTheTrailingTags) {
+  const Bytes stream = testing::sv7_stream({.frame_count = 65});
+  EXPECT_FALSE(read_bytes(testing::file_of({}, stream, kApeTag)));
+  EXPECT_TRUE(read_bytes(testing::file_of({}, testing::sv7_stream({}), kApeTag)));
+  // An SV8 audio packet whose size field would be the tag's first bytes.
+  Bytes cut_packet = sv8_stream({sv8_stream_header({})});
+  testing::append(cut_packet, testing::bytes_of("AP"));
+  EXPECT_FALSE(read_bytes(testing::file_of({}, cut_packet, kApeTag)));
+}
+
 TEST(MusepackFile, UnknownSignatureFails) {
   for (const char* text : {"", "MP", "MPC", "MPCX and more", "MP-7"}) {
     SCOPED_TRACE(text);

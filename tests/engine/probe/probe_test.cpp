@@ -129,6 +129,16 @@ TEST(Probe, LooksBehindALeadingId3v2Tag) {
       // WAV is not looked for behind an ID3v2 tag.
       {"wav behind id3", concat(id3v2(3, 0, 4), bytes("RIFF\0\0\0\0WAVE")), std::nullopt},
       {"tag alone", id3v2(4, 0, 20), std::nullopt},
+      // Tags repeated behind the first are passed over, as reading and
+      // saving pass over them.
+      {"flac behind two tags", concat(concat(id3v2(4, 0, 5), id3v2(3, 0, 9)), bytes("fLaC")),
+       FileType::Flac},
+      {"monkey behind two tags", concat(concat(id3v2(4, 0, 5), id3v2(4, 0, 5)), bytes("MAC ")),
+       FileType::Ape},
+      // "MAC" without its space is no Monkey's Audio here either, so an MP3
+      // whose first frame follows such bytes stays MPEG once it gains a tag.
+      {"MAC without the space", concat(concat(id3v2(4, 0, 5), bytes("MACW")), kMpegFrame),
+       FileType::Mpeg},
   };
   for (const Case& c : cases) EXPECT_EQ(probe_bytes(c.data), c.type) << c.name;
 }

@@ -127,9 +127,15 @@ TEST(WavPackFile, ApeTagReachingIntoTheFirstBlockIsNotTaken) {
   EXPECT_EQ(result->find(TagFormat::Ape), nullptr);
 }
 
-TEST(WavPackFile, ApeTagLargerThanTheFileFails) {
+// A footer that declares more bytes than the file holds belongs to no tag of
+// it: like one that reaches back into the audio, it is read as audio. (Its
+// verdict depends only on the bytes after the audio start, so that a save
+// resizing the tags before the audio does not change it.)
+TEST(WavPackFile, ApeFooterLargerThanTheFileIsAudio) {
   const Bytes lying = ape_tag({.header = false, .items = {ape_item("Title", "T")}, .size = 5000});
-  EXPECT_FALSE(read_bytes(testing::file_of(block({}), lying, {})));
+  auto result = read_bytes(testing::file_of({}, block({}), lying));
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->find(TagFormat::Ape), nullptr);
 }
 
 TEST(WavPackFile, ReadsTheFirstBlockHeaderAndTagsOnly) {

@@ -16,11 +16,13 @@ const prelude = `const { addon } = require(${JSON.stringify(addonModule)});\n`;
 // signal. Nothing measures how long a child takes.
 const HANG_LIMIT_MS = 120_000;
 
-// `loadAddon: false` leaves the loading to the script itself.
-function runNode(script, { flags = [], loadAddon = true } = {}) {
+// `loadAddon: false` leaves the loading to the script itself; `wrapper` is a
+// command (with its arguments) that runs Node.js, such as setpriv.
+function runNode(script, { flags = [], loadAddon = true, wrapper = [] } = {}) {
   return new Promise((resolve, reject) => {
     const code = loadAddon ? prelude + script : script;
-    const child = spawn(process.execPath, [...flags, '-e', code], {
+    const command = [...wrapper, process.execPath, ...flags, '-e', code];
+    const child = spawn(command[0], command.slice(1), {
       env: process.env,
       stdio: ['ignore', 'pipe', 'pipe'],
     });

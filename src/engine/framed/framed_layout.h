@@ -1,0 +1,78 @@
+// The layout of the files whose tags sit in byte ranges of their own around
+// the audio: ID3v2 tags at the start, then the audio, then an APE tag and an
+// ID3v1 tag at the end. MPEG audio, ADTS, Monkey's Audio, Musepack and
+// WavPack files all have this shape (each with the tags its readers look
+// for), so one layout saves all of them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/container_layout.h"
+#include "engine/io/byte_range.h"
+#include "engine/trailing/trailing_tags.h"
+
+namespace tagsmith::engine {
+
+struct FramedRanges {
+  uint64_t source_size = 0;
+  // The ID3v2 tags at the start: the first one, which reading gives, and
+  // any repeated right behind it. Empty at 0 when the data starts with none.
+  ByteRange leading_id3v2;
+  // The APE tag after the audio; empty at the end of the audio without one.
+  ByteRange ape;
+  // The ID3v1 tag in the last 128 bytes; empty at the end without one.
+  ByteRange id3v1;
+
+  // Everything between the leading and the trailing tags (junk before the
+  // first frame and the containers' own headers included): a save never
+  // changes these bytes.
+  ByteRange audio() const noexcept {
+    return {leading_id3v2.end(), ape.offset - leading_id3v2.end()};
+  }
+  // Whether the ranges follow each other in this order within the source.
+  bool ordered() const noexcept {
+    return leading_id3v2.offset == 0 && leading_id3v2.end() <= ape.offset &&
+           ape.end() <= id3v1.offset && id3v1.end() <= source_size;
+  }
+};
+
+// The ranges from the leading tags a reader skipped and the trailing tags it
+// found (which end at the end of the data).
+inline FramedRanges framed_ranges(ByteRange leading_id3v2, const TrailingTags& trailing) {
+  return {trailing.id3v1_range.end(), leading_id3v2, trailing.ape_range, trailing.id3v1_range};
+}
+
+// Saving renders the primary tag into its place and keeps every other tag's
+// stored bytes:
+// - ID3v2, the primary tag of MPEG audio and ADTS, replaces the whole
+//   leading region. ID3v2 tags repeated behind the first are dropped with
+//   it: reading never shows them, and kept they would come to light as the
+//   file's tag once the first one is gone.
+// - APE, the primary tag of Monkey's Audio, Musepack and WavPack, replaces
+//   the old APE tag, or goes at the end of the audio (before an ID3v1 tag)
+//   when there was none.
+// - A tag that renders as no bytes removes its range. An ID3v2 tag where the
+//   type cannot carry one (at the start of Monkey's Audio or Musepack) is
+//   removed when it is empty and refused otherwise.
+// - ID3v1, and APE in MPEG audio, are written back as they were read. Such
+//   a secondary tag that the file did not hold is never created: the save
+//   fails when it holds anything.
+class FramedLayout final : public ContainerLayout {
+ public:
+  FramedLayout(FileType file_type, FramedRanges ranges) : file_type_(file_type), ranges_(ranges) {}
+
+  FileType file_type() const noexcept { return file_type_; }
+  const FramedRanges& ranges() const noexcept { return ranges_; }
+
+  Result<EditPlan> plan_save(const SaveRequest& request) const override;
+
+ private:
+  // The splice that stores one tag of the request, if it changes anything.
+  Result<std::optional<Splice>> plan_tag(const NativeTag& tag, const WriteOptions& options) const;
+
+  FileType file_type_;
+  FramedRanges ranges_;
+};
+
+}  // namespace tagsmith::engine

@@ -1,0 +1,36 @@
+#include "engine/ogg/ogg_comment_packet.h"
+
+namespace tagsmith::engine {
+
+Result<OggCommentPacket> render_comment_packet(const OggCodec& codec,
+                                               const VorbisComments& comments,
+                                               std::string_view vendor_if_none) {
+  auto structure = comments.render_structure(PictureHome::Fields, vendor_if_none);
+  if (!structure) return unexpected(std::move(structure).error());
+  const std::vector<uint8_t>& trailing = comments.trailing_bytes();
+  size_t kept = 0;
+  switch (codec.tail) {
+    case CommentTail::FramingBit: kept = trailing.empty() ? 0 : 1; break;
+    case CommentTail::OpusExtra:
+      kept = !trailing.empty() && (trailing[0] & 0x01) ? trailing.size() : 0;
+      break;
+    case CommentTail::Padding: kept = 0; break;
+  }
+
+  OggCommentPacket packet;
+  std::vector<uint8_t>& content = packet.content;
+  content.reserve(codec.comment_magic.size() + structure->size() + kept + 1);
+  content.insert(content.end(), codec.comment_magic.begin(), codec.comment_magic.end());
+  content.insert(content.end(), structure->begin(), structure->end());
+  const auto kept_end = trailing.begin() + static_cast<std::ptrdiff_t>(kept);
+  content.insert(content.end(), trailing.begin(), kept_end);
+  if (codec.tail == CommentTail::FramingBit) {
+    // A decoder refuses a comment header without its framing bit.
+    if (kept == 0) content.push_back(0);
+    content.back() |= 0x01;
+  }
+  packet.padding.assign(kept_end, trailing.end());
+  return packet;
+}
+
+}  // namespace tagsmith::engine
