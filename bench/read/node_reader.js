@@ -14,7 +14,9 @@ const path = require('node:path');
 
 async function loadReader(library, mode) {
   if (library === 'tagsmith') {
-    const tagsmith = require(path.resolve(__dirname, '..', '..', 'index.js'));
+    // run.js --addon names another build (to measure one against another).
+    const tagsmith = require(process.env.TAGSMITH_BENCH_ADDON ||
+                             path.resolve(__dirname, '..', '..', 'index.js'));
     return mode === 'path' ? (f) => tagsmith.readTags(f) : (b) => tagsmith.readTagsFromBuffer(b);
   }
   if (library === 'music-metadata') {

@@ -12,6 +12,7 @@
 //
 //   node bench/read/run.js [--runs 5] [--seconds 1] [--formats mp3,flac,ogg,opus,m4a]
 //                          [--env NAME=VALUE]   (set for every measured process)
+//                          [--addon path/to/tagsmith.node]   (another build of the add-on)
 //
 // Needs: bench/read/make_corpus.sh run once, `npm install` in bench/read,
 // libtag1-dev, python3-mutagen, and the add-on built (npm run build).
@@ -33,6 +34,7 @@ const runs = Number(option('runs', 5));
 const seconds = Number(option('seconds', 1));
 const formats = option('formats', 'mp3,flac,ogg,opus,m4a').split(',');
 const processors = os.availableParallelism?.() ?? os.cpus().length;
+const addon = option('addon', null);
 const extraEnv = Object.fromEntries(
   process.argv
     .map((arg, i) => (arg === '--env' ? process.argv[i + 1] : null))
@@ -78,7 +80,11 @@ function measure(contender, files, extra = []) {
   const text = execFileSync(command, args, {
     cwd: here,
     maxBuffer: 1 << 20,
-    env: { ...process.env, ...extraEnv },
+    env: {
+      ...process.env,
+      ...extraEnv,
+      ...(addon ? { TAGSMITH_BENCH_ADDON: path.resolve(addon) } : {}),
+    },
   }).toString();
   return JSON.parse(text.trim().split('\n').pop());
 }
