@@ -71,8 +71,7 @@ void edit(ReadResult& result, uint16_t choice, size_t comment_length,
     Picture picture;  // arbitrary bytes as an image of unknown type
     picture.type_code = choice >> 8;
     picture.description = "from the input";
-    picture.data.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(
-                                                         std::min<size_t>(file.size(), 256)));
+    picture.data = SharedBytes::copy_of(std::span(file).first(std::min<size_t>(file.size(), 256)));
     primary_tag(result).add_picture(std::move(picture), PicturePlace::Last);
   }
   // Up to more than a page: the comment packet may gain or lose pages.
