@@ -109,9 +109,9 @@ BlockParts unknown_block() {
   return {9, {9, 8, 7}};
 }
 BlockParts bad_picture_block() {
-  Bytes body = picture_bytes({});
-  body.resize(body.size() - 2);  // the data is cut short
-  return {6, body};
+  const Bytes whole = picture_bytes({});
+  // The data is cut short.
+  return {6, Bytes(whole.begin(), whole.end() - 2)};
 }
 
 TEST(FlacLayout, TheReaderRecordsEveryPartOfTheFile) {

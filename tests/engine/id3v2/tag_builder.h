@@ -68,11 +68,9 @@ inline Bytes utf16(std::string_view ascii, bool little_endian, bool bom = true) 
   Bytes out;
   if (bom) out = little_endian ? Bytes{0xFF, 0xFE} : Bytes{0xFE, 0xFF};
   for (char c : ascii) {
-    if (little_endian) {
-      out.insert(out.end(), {uint8_t(c), 0});
-    } else {
-      out.insert(out.end(), {0, uint8_t(c)});
-    }
+    const auto unit = static_cast<uint8_t>(c);
+    out.push_back(little_endian ? unit : 0);
+    out.push_back(little_endian ? 0 : unit);
   }
   return out;
 }
