@@ -78,7 +78,7 @@ void apply(const Edit& edit, ReadResult& result) {
     Picture picture;
     picture.type_code = 3;
     picture.mime = MimeType::known(MimeType::Kind::Jpeg);
-    picture.data.assign(*edit.picture_size, 0xD8);
+    picture.data = std::vector<uint8_t>(*edit.picture_size, 0xD8);
     tag.add_picture(std::move(picture), PicturePlace::First);
   }
 }

@@ -155,8 +155,7 @@ std::optional<std::string> edit(ReadResult& result, std::span<const uint8_t> inp
     Picture picture;
     picture.type_code = static_cast<uint32_t>((seed >> 24) % 21);
     picture.mime = MimeType::known(MimeType::Kind::Png);
-    picture.data.assign(input.begin(),
-                        input.begin() + static_cast<ptrdiff_t>(std::min<size_t>(input.size(), 64)));
+    picture.data = SharedBytes::copy_of(std::span(input).first(std::min<size_t>(input.size(), 64)));
     tag->add_picture(std::move(picture), (seed & 0x100) ? PicturePlace::First : PicturePlace::Last);
   }
   return title;

@@ -45,8 +45,7 @@ inline void edit_vorbis_comments(engine::ReadResult& result, uint16_t choice, si
     Picture picture;  // arbitrary bytes as an image of unknown type
     picture.type_code = choice >> 8;
     picture.description = "from the input";
-    picture.data.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(
-                                                         std::min<size_t>(file.size(), 256)));
+    picture.data = SharedBytes::copy_of(std::span(file).first(std::min<size_t>(file.size(), 256)));
     tag().add_picture(std::move(picture), PicturePlace::Last);
   }
   if (chosen(8)) tag().append_item(text_item(ItemKey::Comment, std::string(comment_length, 'c')));

@@ -1,17 +1,22 @@
 'use strict';
 // One measurement in its own process: reads the listed files again and again
-// for the given time with one library, from paths or from Buffers loaded
-// beforehand, with a number of calls in flight. Prints
-// {"rate": files per second, "maxRssKb": peak memory}.
+// for the given time (or the given number of reads) with one library, from
+// paths or from Buffers loaded beforehand, with a number of calls in flight.
+// Prints {"rate": files per second, "maxRssKb": peak memory,
+// "jsCpuUs": CPU time of the JavaScript thread per file, "baseRssKb": the
+// resident size before the first read}.
 //
-//   node node_reader.js <tagsmith|music-metadata|node-id3> <path|buffer> <inflight> <seconds> <file>...
+//   node node_reader.js <tagsmith|music-metadata|node-id3> <path|buffer> <inflight> <seconds>
+//                       [--reads N] <file>...
 
 const fs = require('node:fs');
 const path = require('node:path');
 
 async function loadReader(library, mode) {
   if (library === 'tagsmith') {
-    const tagsmith = require(path.resolve(__dirname, '..', '..', 'index.js'));
+    // run.js --addon names another build (to measure one against another).
+    const tagsmith = require(process.env.TAGSMITH_BENCH_ADDON ||
+                             path.resolve(__dirname, '..', '..', 'index.js'));
     return mode === 'path' ? (f) => tagsmith.readTags(f) : (b) => tagsmith.readTagsFromBuffer(b);
   }
   if (library === 'music-metadata') {
@@ -25,10 +30,25 @@ async function loadReader(library, mode) {
   throw new Error(`unknown library ${library}`);
 }
 
+// The CPU time this (the JavaScript) thread has used, in nanoseconds, where
+// the system tells it per thread (Linux and Android); null elsewhere.
+function threadCpuNs() {
+  try {
+    const schedstat = fs.readFileSync(`/proc/self/task/${process.pid}/schedstat`, 'utf8');
+    return Number(schedstat.split(' ')[0]);
+  } catch {
+    return null;
+  }
+}
+
 async function main() {
-  const [library, mode, inflightText, secondsText, ...files] = process.argv.slice(2);
+  const [library, mode, inflightText, secondsText, ...rest] = process.argv.slice(2);
+  const readsAt = rest.indexOf('--reads');
+  const limit = readsAt >= 0 ? Number(rest[readsAt + 1]) : Infinity;
+  const files = readsAt >= 0 ? rest.filter((_, i) => i !== readsAt && i !== readsAt + 1) : rest;
   const inflight = Number(inflightText);
   const seconds = Number(secondsText);
+  const baseRssKb = Math.round(process.memoryUsage().rss / 1024);
   const read = await loadReader(library, mode);
   const inputs = mode === 'buffer' ? files.map((f) => fs.readFileSync(f)) : files;
 
@@ -38,9 +58,10 @@ async function main() {
   let done = 0;
   let next = 0;
   const deadline = process.hrtime.bigint() + BigInt(Math.round(seconds * 1e9));
+  const cpuBefore = threadCpuNs();
   const start = process.hrtime.bigint();
   async function lane() {
-    while (process.hrtime.bigint() < deadline) {
+    while (next < limit && (limit !== Infinity || process.hrtime.bigint() < deadline)) {
       const input = inputs[next++ % inputs.length];
       await read(input);
       done++;
@@ -48,8 +69,10 @@ async function main() {
   }
   await Promise.all(Array.from({ length: inflight }, lane));
   const elapsed = Number(process.hrtime.bigint() - start) / 1e9;
+  const cpuAfter = threadCpuNs();
+  const jsCpuUs = cpuBefore === null ? null : (cpuAfter - cpuBefore) / 1e3 / done;
   const maxRssKb = process.resourceUsage().maxRSS;
-  console.log(JSON.stringify({ rate: done / elapsed, maxRssKb }));
+  console.log(JSON.stringify({ rate: done / elapsed, maxRssKb, jsCpuUs, baseRssKb }));
 }
 
 main().catch((error) => {

@@ -3,11 +3,16 @@
 // The reading benchmark: tagsmith against TagLib, mutagen, music-metadata and
 // node-id3, next to a floor that only opens each file, reads 64 KiB and
 // closes it. Each measurement runs in its own process; the table gives the
-// median rate of several runs and its time as a multiple of the floor's time
-// measured in the same run.
+// median rate of several runs, its time as a multiple of the floor's time
+// measured in the same run, and for the JavaScript readers the CPU time
+// their JavaScript thread spent per file. A second table per format gives
+// tagsmith's rates as multiples of TagLib's and node-id3's measured in the
+// same run, and the peak memory of 10,000 reads above the process's memory
+// before it loaded anything.
 //
 //   node bench/read/run.js [--runs 5] [--seconds 1] [--formats mp3,flac,ogg,opus,m4a]
 //                          [--env NAME=VALUE]   (set for every measured process)
+//                          [--addon path/to/tagsmith.node]   (another build of the add-on)
 //
 // Needs: bench/read/make_corpus.sh run once, `npm install` in bench/read,
 // libtag1-dev, python3-mutagen, and the add-on built (npm run build).
@@ -29,6 +34,7 @@ const runs = Number(option('runs', 5));
 const seconds = Number(option('seconds', 1));
 const formats = option('formats', 'mp3,flac,ogg,opus,m4a').split(',');
 const processors = os.availableParallelism?.() ?? os.cpus().length;
+const addon = option('addon', null);
 const extraEnv = Object.fromEntries(
   process.argv
     .map((arg, i) => (arg === '--env' ? process.argv[i + 1] : null))
@@ -51,6 +57,7 @@ function contenders(format) {
     { name: 'floor (open, read 64 KiB, close)', cmd: [path.join(out, 'floor')] },
     { name: 'tagsmith readTags, 1 in flight', node: ['tagsmith', 'path', 1] },
     { name: `tagsmith readTags, ${processors} in flight`, node: ['tagsmith', 'path', processors] },
+    { name: 'tagsmith readTags, 64 in flight', node: ['tagsmith', 'path', 64] },
     { name: 'tagsmith readTagsFromBuffer, 1 in flight', node: ['tagsmith', 'buffer', 1] },
     { name: 'TagLib 1.13 (C++, no audio properties)', cmd: [path.join(out, 'taglib_read')] },
     { name: 'mutagen', cmd: ['/usr/bin/python3', path.join(here, 'mutagen_read.py')] },
@@ -64,15 +71,20 @@ function contenders(format) {
   return list;
 }
 
-function measure(contender, files) {
+function measure(contender, files, extra = []) {
   const args = contender.cmd
     ? [...contender.cmd.slice(1), String(seconds), ...files]
-    : [path.join(here, 'node_reader.js'), ...contender.node.map(String), String(seconds), ...files];
+    : [path.join(here, 'node_reader.js'), ...contender.node.map(String), String(seconds), ...extra,
+       ...files];
   const command = contender.cmd ? contender.cmd[0] : process.execPath;
   const text = execFileSync(command, args, {
     cwd: here,
     maxBuffer: 1 << 20,
-    env: { ...process.env, ...extraEnv },
+    env: {
+      ...process.env,
+      ...extraEnv,
+      ...(addon ? { TAGSMITH_BENCH_ADDON: path.resolve(addon) } : {}),
+    },
   }).toString();
   return JSON.parse(text.trim().split('\n').pop());
 }
@@ -80,6 +92,25 @@ function measure(contender, files) {
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
+}
+
+// The rate ratios the goals are stated in, each the median over the runs of
+// the ratio measured within one run.
+function goalRows(format, list) {
+  const index = (name) => list.findIndex((c) => c.name.startsWith(name));
+  const rows = [
+    ['readTags, 1 in flight / TagLib', 'tagsmith readTags, 1 in flight', 'TagLib'],
+    [`readTags, ${processors} in flight / TagLib`, `tagsmith readTags, ${processors} in flight`,
+     'TagLib'],
+    ['readTags, 64 in flight / TagLib', 'tagsmith readTags, 64 in flight', 'TagLib'],
+  ];
+  if (format === 'mp3') {
+    rows.push(['readTags, 1 in flight / node-id3 read(path)', 'tagsmith readTags, 1 in flight',
+               'node-id3 read(path)']);
+    rows.push(['readTagsFromBuffer, 1 in flight / node-id3 read(buffer)',
+               'tagsmith readTagsFromBuffer, 1 in flight', 'node-id3 read(buffer)']);
+  }
+  return rows.map(([label, ours, theirs]) => [label, index(ours), index(theirs)]);
 }
 
 function main() {
@@ -91,26 +122,42 @@ function main() {
     const dir = path.join(corpus, format);
     const files = fs.readdirSync(dir).sort().map((f) => path.join(dir, f));
     const list = contenders(format);
+    const goals = goalRows(format, list);
     const rates = list.map(() => []);
     const memory = list.map(() => []);
     const ratios = list.map(() => []);
+    const cpu = list.map(() => []);
+    const goalRatios = goals.map(() => []);
+    const loop = { name: 'tagsmith readTags, 1 in flight', node: ['tagsmith', 'path', 1] };
+    const loopRss = [];
     for (let run = 0; run < runs; run++) {
       const results = list.map((c) => measure(c, files));
       results.forEach((r, i) => {
         rates[i].push(r.rate);
         memory[i].push(r.maxRssKb);
         ratios[i].push(results[0].rate / r.rate);
+        if (r.jsCpuUs !== undefined && r.jsCpuUs !== null) cpu[i].push(r.jsCpuUs);
       });
+      goals.forEach(([, ours, theirs], g) => goalRatios[g].push(results[ours].rate /
+                                                                 results[theirs].rate));
+      const reads = measure(loop, files, ['--reads', '10000']);
+      loopRss.push(reads.maxRssKb - reads.baseRssKb);
     }
     console.log(`### ${format} (${files.length} files)\n`);
-    console.log('| reader | files/s | time vs floor | peak RSS |');
-    console.log('|---|---:|---:|---:|');
+    console.log('| reader | files/s | time vs floor | JS thread CPU per file | peak RSS |');
+    console.log('|---|---:|---:|---:|---:|');
     list.forEach((c, i) => {
       const rss = (median(memory[i]) / 1024).toFixed(0);
-      console.log(
-        `| ${c.name} | ${Math.round(median(rates[i]))} | ${median(ratios[i]).toFixed(2)}× | ${rss} MB |`,
-      );
+      const js = cpu[i].length ? `${median(cpu[i]).toFixed(1)} µs` : '';
+      console.log(`| ${c.name} | ${Math.round(median(rates[i]))} | ` +
+                  `${median(ratios[i]).toFixed(2)}× | ${js} | ${rss} MB |`);
     });
+    console.log('');
+    console.log('| tagsmith against the others | rate ratio |');
+    console.log('|---|---:|');
+    goals.forEach(([label], g) => console.log(`| ${label} | ${median(goalRatios[g]).toFixed(2)}× |`));
+    console.log(`| 10,000 reads, 1 in flight: peak RSS above the process's start | ` +
+                `${(median(loopRss) / 1024).toFixed(0)} MB |`);
     console.log('');
   }
 }

@@ -9,8 +9,31 @@ namespace {
 
 constexpr const char* kCreateBufferFailure = "Failed to create napi buffer";
 
-void free_vector(napi_env, void*, void* hint) {
-  delete static_cast<std::vector<uint8_t>*>(hint);
+// What an external Buffer keeps alive until the host finalizes it: the
+// module's vector, or its share of memory that others may share too.
+struct ExternalMemory {
+  std::variant<std::vector<uint8_t>, std::shared_ptr<const void>> keeper;
+  // What the host was told about on top of the Buffer's own size.
+  int64_t reported = 0;
+};
+
+void release_external_memory(napi_env env, void*, void* hint) {
+  std::unique_ptr<ExternalMemory> memory(static_cast<ExternalMemory*>(hint));
+  int64_t ignored = 0;
+  if (memory->reported != 0) napi_adjust_external_memory(env, -memory->reported, &ignored);
+}
+
+// The host counts an external Buffer's bytes towards the garbage collection
+// of its heap, but lets some 64 MB of them pile up before it collects: a
+// process reading covers would hold that much garbage at its peak. Each
+// Buffer is counted at one and a half times its size instead, so that the
+// garbage is collected after some 40 MB; collecting more often still costs
+// the JavaScript thread more than it saves (each collection takes a few
+// milliseconds).
+int64_t report_external_memory(napi_env env, size_t size) noexcept {
+  const auto extra = static_cast<int64_t>(size / 2);
+  int64_t ignored = 0;
+  return napi_adjust_external_memory(env, extra, &ignored) == napi_ok ? extra : 0;
 }
 
 Result<napi_value> copy_into_buffer(napi_env env, std::span<const uint8_t> bytes) {
@@ -42,6 +65,7 @@ std::span<const uint8_t> BufferBytes::bytes() const noexcept {
   if (const auto* borrowed = std::get_if<Borrowed>(&storage_)) {
     return {borrowed->data, borrowed->length};
   }
+  if (const auto* shared = std::get_if<Shared>(&storage_)) return shared->view;
   return *std::get_if<std::vector<uint8_t>>(&storage_);
 }
 
@@ -49,6 +73,11 @@ std::vector<uint8_t> BufferBytes::into_vector() && {
   if (auto* owned = std::get_if<std::vector<uint8_t>>(&storage_)) {
     std::vector<uint8_t> bytes = std::move(*owned);
     owned->clear();
+    return bytes;
+  }
+  if (const auto* shared = std::get_if<Shared>(&storage_)) {
+    std::vector<uint8_t> bytes(shared->view.begin(), shared->view.end());
+    reset();
     return bytes;
   }
   auto& borrowed = *std::get_if<Borrowed>(&storage_);
@@ -73,7 +102,7 @@ void BufferBytes::reset() noexcept {
     release_buffer_reference(released.channel.get(), released.env, released.reference);
     return;
   }
-  std::vector<uint8_t>().swap(*std::get_if<std::vector<uint8_t>>(&storage_));
+  storage_.emplace<0>();
 }
 
 Result<BufferBytes> buffer_from_js(napi_env env, napi_value value) {
@@ -117,17 +146,35 @@ Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes) {
   }
   if (bytes.is_borrowed()) return copy_into_buffer(env, bytes.bytes());
 
-  auto owned = std::make_unique<std::vector<uint8_t>>(std::move(bytes).into_vector());
+  // The memory stays where it is; the Buffer views it.
+  const std::span<const uint8_t> view = bytes.bytes();
+  auto owned = std::make_unique<ExternalMemory>();
+  if (auto* shared = std::get_if<BufferBytes::Shared>(&bytes.storage_)) {
+    owned->keeper.emplace<1>(std::move(shared->owner));
+  } else {
+    owned->keeper.emplace<0>(std::move(bytes).into_vector());
+  }
+  bytes.reset();
+  // The module's bytes are JavaScript's to change from now on.
+  void* data = const_cast<uint8_t*>(view.data());
   napi_value result = nullptr;
-  const napi_status status = napi_create_external_buffer(env, owned->size(), owned->data(),
-                                                         free_vector, owned.get(), &result);
+  const napi_status status = napi_create_external_buffer(
+      env, view.size(), data, release_external_memory, owned.get(), &result);
   if (status == napi_ok) {
-    static_cast<void>(owned.release());  // freed by the Buffer's finalizer
+    owned->reported = report_external_memory(env, view.size());
+    static_cast<void>(owned.release());  // released by the Buffer's finalizer
     return result;
   }
-  if (status == napi_no_external_buffers_allowed) return copy_into_buffer(env, *owned);
+  if (status == napi_no_external_buffers_allowed) return copy_into_buffer(env, view);
+  // Refused before the host took anything over: an exception is pending, or
+  // the environment can no longer run JavaScript (a worker thread that is
+  // being terminated while its results arrive). The memory is still ours.
+  if (status == napi_pending_exception || status == napi_cannot_run_js ||
+      status == napi_invalid_arg) {
+    return unexpected(host_error(status, kCreateBufferFailure));
+  }
   // On other failures the host may already have run the finalizer; leaking
-  // the vector is the only safe choice.
+  // the memory is the only safe choice.
   static_cast<void>(owned.release());
   return unexpected(host_error(status, kCreateBufferFailure));
 }

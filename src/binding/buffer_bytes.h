@@ -1,6 +1,7 @@
 // The bytes of a Buffer: borrowed from a caller's JavaScript Buffer (a view
 // kept alive by a host reference, read in place also from worker threads),
-// or owned by the module (a byte vector).
+// or the module's own: a byte vector, or a view of memory that a shared
+// owner keeps alive (a picture inside the buffer its tag was read into).
 #pragma once
 
 #include <node_api.h>
@@ -23,6 +24,11 @@ class BufferBytes {
   // Owned and empty.
   BufferBytes() noexcept = default;
   explicit BufferBytes(std::vector<uint8_t> owned) noexcept : storage_(std::move(owned)) {}
+  // The module's bytes `view`, inside memory that `owner` keeps alive. They
+  // become the memory of the Buffer made of them: nobody else may read or
+  // change them after buffer_to_js, since JavaScript may write to them.
+  BufferBytes(std::shared_ptr<const void> owner, std::span<const uint8_t> view) noexcept
+      : storage_(Shared{std::move(owner), view}) {}
 
   BufferBytes(BufferBytes&& other) noexcept;
   BufferBytes& operator=(BufferBytes&& other) noexcept;
@@ -37,10 +43,11 @@ class BufferBytes {
   std::span<const uint8_t> bytes() const noexcept;
   size_t size() const noexcept { return bytes().size(); }
 
-  // The bytes as the module's own vector: moved out of owned bytes, copied
-  // out of a borrowed view, whose reference is then released. Copying from
-  // an environment that is being torn down raises an InternalFault (the
-  // memory is gone); the copy never reads freed memory.
+  // The bytes as the module's own vector: moved out of an owned vector,
+  // copied out of shared memory or of a borrowed view, whose reference is
+  // then released. Copying from an environment that is being torn down
+  // raises an InternalFault (the memory is gone); the copy never reads freed
+  // memory.
   std::vector<uint8_t> into_vector() &&;
 
   // Runs `read` over the bytes in place, from any thread, without a copy:
@@ -64,10 +71,16 @@ class BufferBytes {
     std::shared_ptr<ReleaseChannel> channel;
   };
 
+  struct Shared {
+    std::shared_ptr<const void> owner;
+    std::span<const uint8_t> view;
+  };
+
   explicit BufferBytes(Borrowed borrowed) noexcept : storage_(std::move(borrowed)) {}
   friend Result<BufferBytes> buffer_from_js(napi_env env, napi_value value);
+  friend Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes);
 
-  std::variant<std::vector<uint8_t>, Borrowed> storage_;
+  std::variant<std::vector<uint8_t>, Borrowed, Shared> storage_;
 };
 
 template <class Read>
@@ -84,10 +97,10 @@ auto BufferBytes::read_in_place(Read&& read) const -> decltype(read(std::span<co
 // objects that are not buffers (then the reference is released at once).
 Result<BufferBytes> buffer_from_js(napi_env env, napi_value value);
 
-// The Buffer result conversion. Owned bytes become an external Buffer over
-// the vector's memory (freed when the Buffer is collected); where the host
-// forbids external buffers they are copied. Zero bytes give a new empty
-// Buffer.
+// The Buffer result conversion. The module's bytes become an external
+// Buffer over their memory (freed, or given back to whatever shares it,
+// when the Buffer is collected); where the host forbids external buffers
+// they are copied. Zero bytes give a new empty Buffer.
 Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes);
 
 }  // namespace tagsmith::binding

@@ -7,6 +7,7 @@
 
 #include <node_api.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,38 +116,44 @@ Result<std::optional<T>> optional_field_from_js(napi_env env, napi_value object,
 }
 
 // Builds a new record object field by field, in the order the fields are
-// given. The first failure ends the building: later fields are not
-// converted, and finish() gives that failure.
+// given. The values are made one by one and the properties defined together
+// (napi_define_properties, one host call for a whole record), as the plain
+// data properties that napi_set_property would make: writable, enumerable
+// and configurable, in the same order. The first failure ends the building:
+// later fields are not converted, and finish() gives that failure.
 class ObjectBuilder {
  public:
   explicit ObjectBuilder(napi_env env) : env_(env), object_(new_object(env)) {}
 
+  // `name` must outlive the builder (a string literal).
   template <class T>
-  ObjectBuilder& field(std::string_view name, T value) {
-    if (object_) set(name, to_js_value<T>(env_, std::move(value)));
+  ObjectBuilder& field(const char* name, T value) {
+    if (object_) add(name, to_js_value<T>(env_, std::move(value)));
     return *this;
   }
 
   // An absent value sets nothing: the property does not exist at all.
   template <class T>
-  ObjectBuilder& optional_field(std::string_view name, std::optional<T> value) {
+  ObjectBuilder& optional_field(const char* name, std::optional<T> value) {
     if (value) field<T>(name, std::move(*value));
     return *this;
   }
 
-  Result<napi_value> finish() { return std::move(object_); }
+  Result<napi_value> finish();
 
  private:
-  void set(std::string_view name, Result<napi_value> value) {
-    if (!value) {
-      object_ = unexpected(std::move(value).error());
-    } else if (auto done = set_property(env_, *object_, name, *value); !done) {
-      object_ = unexpected(std::move(done).error());
-    }
-  }
+  // More fields than any record has; a longer record is defined in parts.
+  static constexpr size_t kBatch = 12;
+
+  void add(const char* name, Result<napi_value> value);
+  // Defines the collected properties; when the host refuses, sets them one
+  // by one to find the one it refuses and report it as setting would.
+  void define_pending();
 
   napi_env env_;
   Result<napi_value> object_;
+  std::array<napi_property_descriptor, kBatch> pending_{};
+  size_t pending_count_ = 0;
 };
 
 }  // namespace tagsmith::binding

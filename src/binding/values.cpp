@@ -1,5 +1,7 @@
 #include "binding/values.h"
 
+#include <algorithm>
+
 #include "binding/js_error.h"
 
 namespace tagsmith::binding {
@@ -181,8 +183,13 @@ Result<void> set_property(napi_env env, napi_value object, std::string_view name
 }
 
 Result<napi_value> text_to_js(napi_env env, std::string_view text) {
+  // ASCII is the same text in Latin-1, which the host copies without
+  // decoding.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   napi_value value = nullptr;
-  if (napi_status status = napi_create_string_utf8(env, text.data(), text.size(), &value);
+  if (napi_status status = ascii ? napi_create_string_latin1(env, text.data(), text.size(), &value)
+                                 : napi_create_string_utf8(env, text.data(), text.size(), &value);
       status != napi_ok) {
     return unexpected(
         host_error(status, "Failed to convert native string into a JavaScript string"));

@@ -36,10 +36,17 @@ struct ApiAudioTags {
 
 // Between the records and their twins, on a worker. Picture bytes given by
 // JavaScript are copied here, once, and the callers' Buffers released;
-// bytes going to JavaScript move without a copy.
+// bytes going to JavaScript stay where they were read, except that `image`
+// gets a copy of its own: it and allImages[0] become two Buffers, which must
+// not share memory.
 AudioImage into_owned(ApiImage image);
 ApiImage from_owned(AudioImage image);
 AudioTags into_owned(ApiAudioTags tags);
 ApiAudioTags from_owned(AudioTags tags);
+
+// Bytes going to JavaScript as a Buffer over the memory they are in (or
+// over a copy, when they are only a small part of it: see
+// SharedBytes::compacted).
+binding::BufferBytes buffer_of(const engine::SharedBytes& bytes);
 
 }  // namespace tagsmith

@@ -56,23 +56,23 @@ binding::Result<AudioTags> read_tags_from_view(std::span<const uint8_t> bytes) {
 
 namespace {
 
-binding::Result<std::optional<Bytes>> front_cover_of(binding::Result<AudioTags> tags) {
+binding::Result<CoverBytes> front_cover_of(binding::Result<AudioTags> tags) {
   if (!tags) return unexpected(std::move(tags).error());
-  if (!tags->image) return std::optional<Bytes>();
-  return std::optional<Bytes>(std::move(tags->image->data));
+  if (!tags->image) return CoverBytes();
+  return CoverBytes(std::move(tags->image->data));
 }
 
 }  // namespace
 
-binding::Result<std::optional<Bytes>> read_cover_from_source(engine::ByteStream& source) {
+binding::Result<CoverBytes> read_cover_from_source(engine::ByteStream& source) {
   return front_cover_of(read_audio_tags(source));
 }
 
-binding::Result<std::optional<Bytes>> read_cover_from_bytes(Bytes bytes) {
+binding::Result<CoverBytes> read_cover_from_bytes(Bytes bytes) {
   return front_cover_of(read_tags_from_bytes(std::move(bytes)));
 }
 
-binding::Result<std::optional<Bytes>> read_cover_from_view(std::span<const uint8_t> bytes) {
+binding::Result<CoverBytes> read_cover_from_view(std::span<const uint8_t> bytes) {
   return front_cover_of(read_tags_from_view(bytes));
 }
 

@@ -42,9 +42,10 @@ binding::Result<AudioTags> read_tags_from_bytes(Bytes bytes);
 // a caller's Buffer is parsed in place rather than copied first.
 binding::Result<AudioTags> read_tags_from_view(std::span<const uint8_t> bytes);
 // The bytes of the first front cover, if there is one.
-binding::Result<std::optional<Bytes>> read_cover_from_source(engine::ByteStream& source);
-binding::Result<std::optional<Bytes>> read_cover_from_bytes(Bytes bytes);
-binding::Result<std::optional<Bytes>> read_cover_from_view(std::span<const uint8_t> bytes);
+using CoverBytes = std::optional<engine::SharedBytes>;
+binding::Result<CoverBytes> read_cover_from_source(engine::ByteStream& source);
+binding::Result<CoverBytes> read_cover_from_bytes(Bytes bytes);
+binding::Result<CoverBytes> read_cover_from_view(std::span<const uint8_t> bytes);
 
 // Probe and read through `reader`, merge into the primary tag (created when
 // the file has none), save through `writer`, which holds the same data.

@@ -23,11 +23,10 @@ binding::Result<engine::FileStream> open_for_writing(const std::string& path) {
   return std::move(file).value();
 }
 
-binding::Result<std::optional<BufferBytes>> as_cover_result(
-    binding::Result<std::optional<Bytes>> cover) {
+binding::Result<std::optional<BufferBytes>> as_cover_result(binding::Result<CoverBytes> cover) {
   if (!cover) return unexpected(std::move(cover).error());
   if (!*cover) return std::optional<BufferBytes>();
-  return std::optional<BufferBytes>(BufferBytes(std::move(**cover)));
+  return std::optional<BufferBytes>(buffer_of(**cover));
 }
 
 binding::Result<BufferBytes> as_buffer_result(binding::Result<Bytes> bytes) {

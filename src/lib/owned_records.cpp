@@ -16,6 +16,13 @@ std::optional<std::vector<To>> convert_pictures(std::optional<std::vector<From>>
 
 }  // namespace
 
+binding::BufferBytes buffer_of(const engine::SharedBytes& bytes) {
+  if (bytes.empty()) return binding::BufferBytes();
+  engine::SharedBytes own = bytes.compacted();
+  const std::span<const uint8_t> view = own.span();
+  return binding::BufferBytes(own.owner(), view);
+}
+
 // Borrowed picture bytes are copied (and the caller's Buffer released),
 // owned ones move.
 AudioImage into_owned(ApiImage image) {
@@ -24,8 +31,8 @@ AudioImage into_owned(ApiImage image) {
 }
 
 ApiImage from_owned(AudioImage image) {
-  return ApiImage{binding::BufferBytes(std::move(image.data)), image.pic_type,
-                  std::move(image.mime_type), std::move(image.description)};
+  return ApiImage{buffer_of(image.data), image.pic_type, std::move(image.mime_type),
+                  std::move(image.description)};
 }
 
 AudioTags into_owned(ApiAudioTags tags) {
@@ -58,7 +65,10 @@ ApiAudioTags from_owned(AudioTags tags) {
                    tags.disc,
                    std::nullopt,
                    std::nullopt};
-  if (tags.image) api.image = from_owned(std::move(*tags.image));
+  if (tags.image) {
+    if (tags.all_images) tags.image->data = engine::SharedBytes::copy_of(tags.image->data);
+    api.image = from_owned(std::move(*tags.image));
+  }
   api.all_images = convert_pictures<ApiImage>(
       std::move(tags.all_images), [](AudioImage image) { return from_owned(std::move(image)); });
   return api;

@@ -16,6 +16,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kShortestSpin = std::chrono::microseconds(100);
 constexpr auto kLongestSpin = std::chrono::microseconds(2000);
 
+// Watching workers beyond the first catch little: a burst of tasks wakes
+// sleepers anyway. Each of them burns a processor, which on a loaded machine
+// is taken from the JavaScript thread that must settle the results.
+constexpr size_t kMaxWatchingWorkers = 1;
+
+// How often a worker that saw a task tries the lock before it waits for it.
+constexpr int kLockRounds = 4096;
+
 // The next spin: twice the wait just seen, when a spin can cover that wait.
 Clock::duration next_spin(Clock::duration waited) noexcept {
   if (waited > kLongestSpin) return kShortestSpin;
@@ -91,9 +99,14 @@ void WorkerPool::spawn(std::unique_ptr<Task> task) noexcept {
     }
     tail_ = added;
     // A worker still watching the queue takes the task; a sleeping one is
-    // woken only when the queue outgrows those (busy workers do not count).
+    // woken only when the queue outgrows those (busy workers do not count),
+    // and only when no other is being woken: the woken worker wakes the next
+    // one itself if more tasks wait, so that a burst of calls costs the
+    // spawning thread one wake-up at most.
     const size_t queued = queued_.fetch_add(1, std::memory_order_seq_cst) + 1;
-    wake = !stopping_ && sleeping_ > 0 && queued > searching_.load(std::memory_order_seq_cst);
+    wake = !stopping_ && sleeping_ > 0 && waking_ == 0 &&
+           queued > searching_.load(std::memory_order_seq_cst);
+    if (wake) ++waking_;
   }
   if (wake) wake_.notify_one();
 }
@@ -127,24 +140,45 @@ void WorkerPool::work() {
   Clock::duration spin = kShortestSpin;
   for (;;) {
     const auto idle_since = Clock::now();
-    searching_.fetch_add(1, std::memory_order_seq_cst);
-    spin_for_work(spin);
+    // Claims a watcher's place if one is free; a worker without one goes
+    // straight to the queue and sleeps if it is empty.
+    size_t watching = searching_.load(std::memory_order_seq_cst);
+    bool watches = false;
+    while (watching < kMaxWatchingWorkers && !watches) {
+      watches = searching_.compare_exchange_weak(watching, watching + 1, std::memory_order_seq_cst);
+    }
+    const bool seen = watches && spin_for_work(spin);
     std::unique_ptr<Task> task;
+    bool wake_next = false;
     {
-      std::unique_lock lock(mutex_);
-      searching_.fetch_sub(1, std::memory_order_seq_cst);
-      if (!stopping_ && head_ == nullptr) {
+      std::unique_lock lock(mutex_, std::defer_lock);
+      // The spawner that queued the task seen still holds the lock for a
+      // moment; waiting for it in the kernel would make its unlock a system
+      // call on the spawning (JavaScript) thread.
+      for (int round = 0; seen && round < kLockRounds && !lock.try_lock(); ++round) {
+        relax_processor();
+      }
+      if (!lock.owns_lock()) lock.lock();
+      if (watches) searching_.fetch_sub(1, std::memory_order_seq_cst);
+      while (!stopping_ && head_ == nullptr) {
         ++sleeping_;
-        wake_.wait(lock, [this] { return stopping_ || head_ != nullptr; });
+        wake_.wait(lock);
         --sleeping_;
+        // Woken or not, and whether or not another worker took the task
+        // meanwhile: the wake-up under way has arrived.
+        if (waking_ > 0) --waking_;
       }
       spin = next_spin(Clock::now() - idle_since);
       if (stopping_) return;
       task = std::move(head_);
       head_ = std::move(task->next_);
       if (!head_) tail_ = nullptr;
-      queued_.fetch_sub(1, std::memory_order_relaxed);
+      const size_t left = queued_.fetch_sub(1, std::memory_order_relaxed) - 1;
+      wake_next =
+          sleeping_ > waking_ && waking_ == 0 && left > searching_.load(std::memory_order_seq_cst);
+      if (wake_next) ++waking_;
     }
+    if (wake_next) wake_.notify_one();
     // A task that throws must not take the worker down; tasks that need to
     // report such an end catch it themselves (see guarded_run.h).
     try {

@@ -96,6 +96,7 @@ class WorkerPool {
   // that state under the lock, so spawn() can count on them.
   std::atomic<size_t> searching_{0};
   size_t sleeping_ = 0;  // workers waiting on wake_
+  size_t waking_ = 0;    // of those, woken but not yet running
   std::atomic<bool> stopping_{false};
   bool detached_ = false;
   std::vector<std::thread> workers_;

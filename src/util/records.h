@@ -1,6 +1,8 @@
 // The worker-side records: plain data with owned bytes and no host handle,
-// so they may be built, moved and destroyed on any thread. The JavaScript
-// conversions of ApiPosition and ApiAudioImageType live in src/lib.
+// so they may be built, moved and destroyed on any thread. Picture bytes are
+// shared read-only bytes (engine/io/shared_bytes.h), often a part of the
+// buffer the tag was read into. The JavaScript conversions of ApiPosition and
+// ApiAudioImageType live in src/lib.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/io/shared_bytes.h"
 
 namespace tagsmith {
 
@@ -55,7 +59,7 @@ uint8_t image_type_code(ApiAudioImageType type) noexcept;
 ApiAudioImageType image_type_from_code(uint32_t code) noexcept;
 
 struct AudioImage {
-  std::vector<uint8_t> data;
+  engine::SharedBytes data;
   ApiAudioImageType pic_type = ApiAudioImageType::Other;
   std::optional<std::string> mime_type;
   std::optional<std::string> description;

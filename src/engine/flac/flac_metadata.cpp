@@ -6,6 +6,7 @@
 
 #include "engine/id3v2/id3v2_header.h"
 #include "engine/id3v2/leading_tags.h"
+#include "engine/io/block_pool.h"
 #include "engine/io/byte_reader.h"
 #include "engine/io/stream_read.h"
 #include "engine/vorbis/flac_picture.h"
@@ -43,8 +44,9 @@ struct TagBlocks {
   std::vector<FlacPicture> pictures;
 };
 
-// Gives whether the block became part of the tag.
-Result<bool> parse_tag_block(uint8_t type, std::span<const uint8_t> body, TagBlocks& tags,
+// Gives whether the block became part of the tag. A picture keeps its bytes
+// in the memory of `body`.
+Result<bool> parse_tag_block(uint8_t type, const SharedBytes& body, TagBlocks& tags,
                              const ReadOptions& options) {
   if (type == static_cast<uint8_t>(FlacBlockType::VorbisComment)) {
     ByteReader reader(body);
@@ -55,7 +57,7 @@ Result<bool> parse_tag_block(uint8_t type, std::span<const uint8_t> body, TagBlo
     tags.comments = std::move(*comments);
     return true;
   }
-  auto picture = parse_flac_picture(body);
+  auto picture = parse_flac_picture_sharing(body);
   if (picture) {
     tags.pictures.push_back(std::move(*picture));
     return true;
@@ -95,7 +97,6 @@ class BlockChain {
   std::array<uint8_t, kBlockHeaderSize> next_{};
   bool next_is_read_ = false;
   bool comment_seen_ = false;
-  std::vector<uint8_t> body_;
   TagBlocks tags_;
 };
 
@@ -155,16 +156,15 @@ Result<void> BlockChain::read_block(FlacMetadata& metadata) {
 
   if (auto moved = stream_.seek(body_start); !moved) return unexpected(std::move(moved).error());
   const size_t with_next = header.length + (last_ ? 0 : kBlockHeaderSize);
-  body_.resize(with_next);
-  auto n = read_up_to(stream_, body_);
+  FillableBytes body(with_next);
+  auto n = read_up_to(stream_, body.span());
   if (!n) return unexpected(std::move(n).error());
   if (*n < header.length) return unexpected(Error::io(kUnexpectedEof));
   if (!last_ && *n == with_next) {
-    std::memcpy(next_.data(), body_.data() + header.length, kBlockHeaderSize);
+    std::memcpy(next_.data(), body.span().data() + header.length, kBlockHeaderSize);
     next_is_read_ = true;
   }
-  auto parsed =
-      parse_tag_block(header.type, std::span(body_).first(header.length), tags_, options_);
+  auto parsed = parse_tag_block(header.type, std::move(body).share(header.length), tags_, options_);
   if (!parsed) return unexpected(std::move(parsed).error());
   if (*parsed && header.type == static_cast<uint8_t>(FlacBlockType::Picture)) {
     block.role = FlacBlockRole::Picture;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/generic/item_key.h"
+#include "engine/io/shared_bytes.h"
 #include "engine/tag_format.h"
 
 namespace tagsmith::engine {
@@ -70,7 +71,8 @@ struct Picture {
   uint32_t type_code = 0;
   std::optional<MimeType> mime;
   std::optional<std::string> description;
-  std::vector<uint8_t> data;
+  // Often a part of the buffer the tag was read into (see shared_bytes.h).
+  SharedBytes data;
   bool operator==(const Picture&) const = default;
 };
 

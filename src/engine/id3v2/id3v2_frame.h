@@ -97,11 +97,11 @@ struct Frame {
   std::optional<ErrorKind> damage;
   FrameFields fields;
 
-  // The bytes of a picture frame's image; empty for other frames.
-  std::span<const uint8_t> picture_data() const noexcept {
+  // The bytes of a picture frame's image, sharing the content's buffer;
+  // empty for other frames.
+  SharedBytes picture_data() const noexcept {
     const auto* picture = std::get_if<PictureFields>(&fields);
-    return picture ? content.span().subspan(std::min(picture->data_offset, content.size()))
-                   : std::span<const uint8_t>{};
+    return picture ? content.slice_from(picture->data_offset) : SharedBytes{};
   }
 };
 

@@ -77,8 +77,7 @@ void add_frame_picture(GenericTag& tag, const Frame& frame, const id3v2::Picture
   picture.type_code = fields.picture_type;
   if (!fields.mime.empty()) picture.mime = MimeType::parse(fields.mime);
   if (!fields.description.empty()) picture.description = fields.description;
-  const auto data = frame.picture_data();
-  picture.data.assign(data.begin(), data.end());
+  picture.data = frame.picture_data();
   tag.pictures.push_back(std::move(picture));
 }
 

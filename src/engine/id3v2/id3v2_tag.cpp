@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/id3v2/tag_parser.h"
+#include "engine/io/block_pool.h"
 #include "engine/io/stream_read.h"
 
 namespace tagsmith::engine {
@@ -22,16 +23,13 @@ Result<std::unique_ptr<NativeTag>> read_id3v2_tag(ByteStream& stream, const Read
   auto left = remaining_bytes(stream);
   if (!left) return unexpected(std::move(left).error());
   if (total - Id3v2Header::kSize > *left) return unexpected(Error::size_mismatch());
-  const auto size = static_cast<size_t>(total);
-  auto buffer = std::make_shared_for_overwrite<uint8_t[]>(size);
-  std::copy(head.begin(), head.end(), buffer.get());
-  if (auto got = read_exact(stream, {buffer.get() + Id3v2Header::kSize, size - head.size()});
-      !got) {
+  // Its pictures stay in this memory: they are handed on without a copy.
+  FillableBytes buffer(static_cast<size_t>(total));
+  std::copy(head.begin(), head.end(), buffer.span().begin());
+  if (auto got = read_exact(stream, buffer.span().subspan(head.size())); !got) {
     return unexpected(std::move(got).error());
   }
-
-  const std::span<const uint8_t> view(buffer.get(), size);
-  auto tag = id3v2::parse_tag(id3v2::SharedBytes(std::move(buffer), view), options);
+  auto tag = id3v2::parse_tag(std::move(buffer).share(), options);
   if (!tag) return unexpected(std::move(tag).error());
   return std::unique_ptr<NativeTag>(std::move(*tag));
 }
@@ -42,9 +40,7 @@ Result<std::unique_ptr<NativeTag>> parse_id3v2_tag(std::span<const uint8_t> byte
   const auto header = parse_id3v2_header(bytes);
   const size_t size =
       header ? static_cast<size_t>(std::min<uint64_t>(header->total_size(), bytes.size())) : 0;
-  auto tag = id3v2::parse_tag(
-      id3v2::SharedBytes::adopt(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size)),
-      options);
+  auto tag = id3v2::parse_tag(id3v2::SharedBytes::copy_of(bytes.first(size)), options);
   if (!tag) return unexpected(std::move(tag).error());
   return std::unique_ptr<NativeTag>(std::move(*tag));
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace tagsmith::engine {
 namespace {
@@ -103,29 +104,25 @@ Result<FileStream> FileStream::open_read_write(std::string_view path) {
 }
 
 FileStream::FileStream(FileStream&& other) noexcept
-    : fd_(other.fd_),
+    : fd_(std::exchange(other.fd_, -1)),
       writable_(other.writable_),
       position_(other.position_),
       known_size_(other.known_size_),
-      window_(std::move(other.window_)),
-      window_start_(other.window_start_),
-      window_length_(other.window_length_) {
-  other.fd_ = -1;
-  other.window_length_ = 0;
+      windows_(std::move(other.windows_)),
+      uses_(other.uses_) {
+  other.forget_cached();
 }
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept {
   if (this != &other) {
     close_fd(fd_);
-    fd_ = other.fd_;
+    fd_ = std::exchange(other.fd_, -1);
     writable_ = other.writable_;
     position_ = other.position_;
     known_size_ = other.known_size_;
-    window_ = std::move(other.window_);
-    window_start_ = other.window_start_;
-    window_length_ = other.window_length_;
-    other.fd_ = -1;
-    other.window_length_ = 0;
+    windows_ = std::move(other.windows_);
+    uses_ = other.uses_;
+    other.forget_cached();
   }
   return *this;
 }
@@ -142,8 +139,34 @@ Result<size_t> FileStream::read(std::span<uint8_t> dst) {
     auto served = read_through_window(dst, copied);
     if (!served) return unexpected(std::move(served).error());
     if (*served) return copied;
+    return read_direct(dst);
   }
-  return read_direct(dst);
+  // A large read (a whole tag): what a window holds of its start is not
+  // read again.
+  size_t copied = 0;
+  if (Window* window = window_at(position_)) copied = copy_from(*window, dst);
+  auto rest = read_direct(dst.subspan(copied));
+  if (!rest) {
+    if (copied > 0) return copied;  // the failure shows again at the next read
+    return unexpected(std::move(rest).error());
+  }
+  return copied + *rest;
+}
+
+FileStream::Window* FileStream::window_at(uint64_t position) noexcept {
+  for (Window& window : windows_) {
+    if (window.holds(position)) return &window;
+  }
+  return nullptr;
+}
+
+size_t FileStream::copy_from(Window& window, std::span<uint8_t> dst) noexcept {
+  const size_t offset = static_cast<size_t>(position_ - window.start);
+  const size_t count = std::min(dst.size(), window.length - offset);
+  std::memcpy(dst.data(), window.bytes.get() + offset, count);
+  position_ += count;
+  window.last_used = ++uses_;
+  return count;
 }
 
 Result<size_t> FileStream::read_direct(std::span<uint8_t> dst) {
@@ -158,8 +181,8 @@ Result<size_t> FileStream::read_direct(std::span<uint8_t> dst) {
 }
 
 Result<bool> FileStream::read_through_window(std::span<uint8_t> dst, size_t& copied) {
-  const bool inside = position_ >= window_start_ && position_ < window_start_ + window_length_;
-  if (!inside) {
+  Window* window = window_at(position_);
+  if (window == nullptr) {
     auto total = size();
     if (!total) return unexpected(std::move(total).error());
     if (position_ >= *total) return false;  // at or past the end: nothing to cache
@@ -167,20 +190,21 @@ Result<bool> FileStream::read_through_window(std::span<uint8_t> dst, size_t& cop
     // from the end), so the window then ends at the end of the file.
     uint64_t start = position_;
     if (*total - position_ < kReadAhead) start = *total > kReadAhead ? *total - kReadAhead : 0;
-    if (window_.empty()) window_.resize(kReadAhead);
+    window = &*std::min_element(
+        windows_.begin(), windows_.end(),
+        [](const Window& a, const Window& b) { return a.last_used < b.last_used; });
+    if (!window->bytes) window->bytes = std::make_unique_for_overwrite<uint8_t[]>(kReadAhead);
+    window->length = 0;
     const uint64_t saved = position_;
     position_ = start;
-    auto filled = read_direct(window_);
+    auto filled = read_direct({window->bytes.get(), kReadAhead});
     position_ = saved;
     if (!filled) return unexpected(std::move(filled).error());
-    window_start_ = start;
-    window_length_ = *filled;
-    if (position_ < window_start_ || position_ >= window_start_ + window_length_) return false;
+    window->start = start;
+    window->length = *filled;
+    if (!window->holds(position_)) return false;
   }
-  const size_t offset = static_cast<size_t>(position_ - window_start_);
-  copied = std::min(dst.size(), window_length_ - offset);
-  std::memcpy(dst.data(), window_.data() + offset, copied);
-  position_ += copied;
+  copied = copy_from(*window, dst);
   return true;
 }
 
@@ -211,19 +235,21 @@ Result<void> FileStream::write(std::span<const uint8_t> src) {
 
 void FileStream::note_written(uint64_t at, std::span<const uint8_t> src) noexcept {
   const uint64_t end = at + src.size();
-  const uint64_t window_end = window_start_ + window_length_;
-  if (at < window_end && end > window_start_) {
-    const uint64_t from = std::max(at, window_start_);
-    const uint64_t to = std::min(end, window_end);
-    std::memcpy(window_.data() + (from - window_start_), src.data() + (from - at),
-                static_cast<size_t>(to - from));
+  for (Window& window : windows_) {
+    const uint64_t window_end = window.start + window.length;
+    if (at < window_end && end > window.start) {
+      const uint64_t from = std::max(at, window.start);
+      const uint64_t to = std::min(end, window_end);
+      std::memcpy(window.bytes.get() + (from - window.start), src.data() + (from - at),
+                  static_cast<size_t>(to - from));
+    }
   }
   if (known_size_ && end > *known_size_) known_size_ = end;
 }
 
 void FileStream::forget_cached() noexcept {
   known_size_.reset();
-  window_length_ = 0;
+  for (Window& window : windows_) window.length = 0;
 }
 
 Result<void> FileStream::truncate(uint64_t length) {
@@ -237,8 +263,10 @@ Result<void> FileStream::truncate(uint64_t length) {
     }
   }
   known_size_ = length;
-  if (window_start_ + window_length_ > length) {
-    window_length_ = length > window_start_ ? static_cast<size_t>(length - window_start_) : 0;
+  for (Window& window : windows_) {
+    if (window.start + window.length > length) {
+      window.length = length > window.start ? static_cast<size_t>(length - window.start) : 0;
+    }
   }
   return {};
 }

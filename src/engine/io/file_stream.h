@@ -2,14 +2,19 @@
 // pwrite at a position the stream keeps itself, so each costs one system call
 // and no seek.
 //
-// The stream keeps a small read-ahead window and the file's size: parsers read
-// many small headers (a probe, a tag header, chunk headers, the trailing tags),
-// and each would otherwise cost a system call. Large reads bypass the window.
+// The stream keeps a few small read-ahead windows and the file's size: parsers
+// read many small headers (a probe, a tag header, chunk headers, the trailing
+// tags), and each would otherwise cost a system call. A read goes back and
+// forth between a few places (the start, behind a leading tag, the end), so
+// each keeps its own window while the stream lives. Large reads go straight
+// to their destination, after what a window already holds of them.
 // A read-write stream keeps both current through its own writes, truncations
 // and reservations, so one stream serves both the parse and the write of a
 // file. The file is not expected to change through any other handle meanwhile.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -45,22 +50,40 @@ class FileStream final : public ByteStream {
   FileStream(int fd, bool writable) : fd_(fd), writable_(writable) {}
   static Result<FileStream> open(std::string_view path, bool writable);
 
-  // Serves `dst` from the read-ahead window, refilling it first when the
-  // position lies outside; false when the read is better made directly.
+  // The file's bytes from `start`, as last read or written by this stream.
+  struct Window {
+    std::unique_ptr<uint8_t[]> bytes;  // allocated at its first fill
+    uint64_t start = 0;
+    size_t length = 0;
+    uint64_t last_used = 0;  // for choosing the window to refill
+
+    bool holds(uint64_t position) const noexcept {
+      return position >= start && position - start < length;
+    }
+  };
+
+  // The window that holds the position, if any.
+  Window* window_at(uint64_t position) noexcept;
+  // Copies what `window` holds from the position on into `dst`, advances.
+  size_t copy_from(Window& window, std::span<uint8_t> dst) noexcept;
+  // Serves `dst` from a read-ahead window, refilling the least recently used
+  // one first when none holds the position; false when the read is better
+  // made directly.
   Result<bool> read_through_window(std::span<uint8_t> dst, size_t& copied);
   Result<size_t> read_direct(std::span<uint8_t> dst);
-  // Brings the window and the size up to date after `src` was written at `at`.
+  // Brings the windows and the size up to date after `src` was written at `at`.
   void note_written(uint64_t at, std::span<const uint8_t> src) noexcept;
   // After a failed change the file's state is not known: read it afresh.
   void forget_cached() noexcept;
+
+  static constexpr size_t kWindows = 3;
 
   int fd_ = -1;
   bool writable_ = false;
   uint64_t position_ = 0;
   std::optional<uint64_t> known_size_;  // as last read or made by this stream
-  std::vector<uint8_t> window_;         // the file's bytes from window_start_
-  uint64_t window_start_ = 0;
-  size_t window_length_ = 0;
+  std::array<Window, kWindows> windows_;
+  uint64_t uses_ = 0;
 };
 
 // Reads a whole file: opens it read-only, reserves its reported size, reads

@@ -55,8 +55,7 @@ class GenericBuilder {
       // as the cover: every covr picture is a front cover.
       picture.type_code = kFrontCoverTypeCode;
       picture.mime = cover_mime(data.type_code);
-      const auto bytes = ilst_.bytes(data.payload);
-      picture.data.assign(bytes.begin(), bytes.end());
+      picture.data = ilst_.shared_bytes(data.payload);
       tag_.pictures.push_back(std::move(picture));
     }
   }

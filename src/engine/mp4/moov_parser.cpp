@@ -29,7 +29,7 @@ bool leads_to_chunk_offsets(const FourCC& type) noexcept {
   return type == box::kTrak || type == box::kMdia || type == box::kMinf || type == box::kStbl;
 }
 
-Result<void> MoovParser::add(const Box& child) {
+Result<void> MoovParser::add(const Box& child, const SharedBytes& memory) {
   if (auto admitted = budget_.admit(kMoovDepth + 1); !admitted) return admitted;
   contents_.children.push_back(child.header);
   const FourCC& type = child.header.type;
@@ -42,12 +42,12 @@ Result<void> MoovParser::add(const Box& child) {
   } else if (type == box::kUdta && !seen_udta_) {
     seen_udta_ = true;
     // Only the first udta is looked at, as the place a save writes to.
-    return add_udta(child);
+    return add_udta(child, memory);
   }
   return {};
 }
 
-Result<void> MoovParser::add_udta(const Box& udta) {
+Result<void> MoovParser::add_udta(const Box& udta, const SharedBytes& memory) {
   auto contents = parse_udta(udta, kUdtaDepth, budget_);
   // A read without tags does not fail for a damaged udta (it only misses
   // where the tag sits).
@@ -55,9 +55,9 @@ Result<void> MoovParser::add_udta(const Box& udta) {
     return options_.read_tags ? unexpected(std::move(contents).error()) : Result<void>{};
   contents_.tag_location = std::move(contents->location);
   if (!contents->ilst || !options_.read_tags) return {};
-  // The tag keeps its own copy of the ilst, with every range relative to
-  // the ilst's first byte rather than to the file.
-  std::vector<uint8_t> ilst_bytes(contents->ilst->bytes.begin(), contents->ilst->bytes.end());
+  // The tag keeps the ilst's part of the memory it was read into, with
+  // every range relative to the ilst's first byte rather than to the file.
+  SharedBytes ilst_bytes = memory.part(contents->ilst->bytes);
   BoxHeader local = contents->ilst->header;
   local.offset = 0;
   auto items = parse_ilst(Box{local, ilst_bytes}, kIlstDepth, options_.parsing_mode, budget_);

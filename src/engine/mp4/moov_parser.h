@@ -38,8 +38,9 @@ class MoovParser {
   MoovParser(const ReadOptions& options, BoxBudget& budget) noexcept
       : options_(options), budget_(budget) {}
 
-  // A child of moov with all its bytes.
-  Result<void> add(const Box& child);
+  // A child of moov with all its bytes, which lie in `memory`: the tag may
+  // keep a part of it instead of copying it.
+  Result<void> add(const Box& child, const SharedBytes& memory);
   // A child of moov that was too large to load. The chunk offset tables of
   // such a track are found on the stream and handed over with it.
   Result<void> add_unloaded(const BoxHeader& child, std::vector<ChunkOffsetTable> tables);
@@ -50,7 +51,7 @@ class MoovParser {
  private:
   Result<void> collect_chunk_offsets(const Box& parent, uint32_t depth,
                                      std::vector<BoxHeader>& parents);
-  Result<void> add_udta(const Box& udta);
+  Result<void> add_udta(const Box& udta, const SharedBytes& memory);
 
   const ReadOptions& options_;
   BoxBudget& budget_;

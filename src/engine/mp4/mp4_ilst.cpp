@@ -8,17 +8,25 @@
 
 namespace tagsmith::engine {
 
-Mp4Ilst::Mp4Ilst(std::vector<uint8_t> ilst_box, std::vector<mp4::IlstItem> items,
-                 bool read_pictures)
-    : bytes_(std::move(ilst_box)), items_(std::move(items)), read_pictures_(read_pictures) {}
+Mp4Ilst::Mp4Ilst(SharedBytes ilst_box, std::vector<mp4::IlstItem> items, bool read_pictures)
+    : stored_(std::move(ilst_box)), items_(std::move(items)), read_pictures_(read_pictures) {}
 
 std::span<const uint8_t> Mp4Ilst::bytes(const mp4::ByteRange& range) const noexcept {
   // Every range came from a box that was bounds-checked inside the stored
-  // bytes, so a range outside them is a broken invariant: stop rather than
-  // guess.
-  if (range.offset > bytes_.size() || range.length > bytes_.size() - range.offset) std::abort();
-  return std::span<const uint8_t>(bytes_).subspan(static_cast<size_t>(range.offset),
-                                                  static_cast<size_t>(range.length));
+  // bytes or was built by an edit, so a range outside them, or across the
+  // two, is a broken invariant: stop rather than guess.
+  const bool in_stored = range.offset < stored_.size() || added_.empty();
+  const std::span<const uint8_t> area = in_stored ? stored_.span() : std::span(added_);
+  const uint64_t offset = in_stored ? range.offset : range.offset - stored_.size();
+  if (offset > area.size() || range.length > area.size() - offset) std::abort();
+  return area.subspan(static_cast<size_t>(offset), static_cast<size_t>(range.length));
+}
+
+SharedBytes Mp4Ilst::shared_bytes(const mp4::ByteRange& range) const {
+  const std::span<const uint8_t> view = bytes(range);
+  if (range.offset < stored_.size())
+    return stored_.slice(static_cast<size_t>(range.offset), view.size());
+  return SharedBytes::copy_of(view);
 }
 
 Result<std::vector<uint8_t>> Mp4Ilst::render(const WriteOptions&) const {
@@ -36,9 +44,9 @@ Result<std::vector<uint8_t>> Mp4Ilst::render(const WriteOptions&) const {
 }
 
 void Mp4Ilst::store_atom(size_t index, std::vector<uint8_t> atom, bool insert) {
-  const uint64_t offset = bytes_.size();
-  bytes_.insert(bytes_.end(), atom.begin(), atom.end());
-  const std::span<const uint8_t> stored = std::span<const uint8_t>(bytes_).subspan(offset);
+  const uint64_t offset = stored_.size() + added_.size();
+  added_.insert(added_.end(), atom.begin(), atom.end());
+  const std::span<const uint8_t> stored = std::span<const uint8_t>(added_).last(atom.size());
   // The atoms built by the edits are sound by construction: one that does
   // not parse as an intact item is a bug.
   auto header = mp4::decode_box_header(stored, offset, stored.size());

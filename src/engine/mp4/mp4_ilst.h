@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/io/shared_bytes.h"
 #include "engine/mp4/ilst_item.h"
 #include "engine/native_tag.h"
 
@@ -25,7 +26,7 @@ class Mp4Ilst final : public NativeTag {
   Mp4Ilst() = default;
   // `ilst_box` holds the whole ilst box as stored; every range of `items`
   // is relative to its first byte.
-  Mp4Ilst(std::vector<uint8_t> ilst_box, std::vector<mp4::IlstItem> items, bool read_pictures);
+  Mp4Ilst(SharedBytes ilst_box, std::vector<mp4::IlstItem> items, bool read_pictures);
 
   TagFormat format() const noexcept override { return TagFormat::Mp4Ilst; }
   // Text and number atoms become items, covr data atoms pictures (front
@@ -65,6 +66,9 @@ class Mp4Ilst final : public NativeTag {
   std::span<const uint8_t> bytes(const mp4::BoxHeader& box) const noexcept {
     return bytes(mp4::ByteRange{box.offset, box.size});
   }
+  // The same bytes sharing the memory the tag was read into (a copy for the
+  // atoms built by edits).
+  SharedBytes shared_bytes(const mp4::ByteRange& range) const;
 
  private:
   // Stores the bytes of a new or changed atom and parses them; the item
@@ -75,9 +79,11 @@ class Mp4Ilst final : public NativeTag {
   size_t append_position() const noexcept;
   void append_pair_part(ItemKey key, const TagItem& item);
 
-  // Stored atoms first; atoms built by edits are appended. Bytes of atoms
-  // that an edit replaced or removed stay unused until the tag is dropped.
-  std::vector<uint8_t> bytes_;
+  // The ranges of items_ index the stored atoms and, behind them, the atoms
+  // built by edits. Bytes of atoms that an edit replaced or removed stay
+  // unused until the tag is dropped.
+  SharedBytes stored_;
+  std::vector<uint8_t> added_;
   std::vector<mp4::IlstItem> items_;
   bool read_pictures_ = true;
 };

@@ -64,7 +64,9 @@ Result<void> read_moov_in_memory(StreamBoxReader& reader, const BoxHeader& moov,
   while (!cursor.at_end()) {
     auto child = cursor.next();
     if (!child) return unexpected(std::move(child).error());
-    if (auto added = parser.add(*child); !added) return unexpected(std::move(added).error());
+    if (auto added = parser.add(*child, *bytes); !added) {
+      return unexpected(std::move(added).error());
+    }
   }
   return {};
 }
@@ -118,7 +120,7 @@ Result<void> read_moov_streamed(StreamBoxReader& reader, const BoxHeader& moov, 
     }
     auto bytes = reader.whole_box(*header);
     if (!bytes) return unexpected(std::move(bytes).error());
-    if (auto added = parser.add(Box{*header, *bytes}); !added) {
+    if (auto added = parser.add(Box{*header, *bytes}, *bytes); !added) {
       return unexpected(std::move(added).error());
     }
   }

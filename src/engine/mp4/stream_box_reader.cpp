@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/io/block_pool.h"
 #include "engine/io/stream_read.h"
 
 namespace tagsmith::engine::mp4 {
@@ -36,12 +37,14 @@ Result<void> StreamBoxReader::fill(uint64_t offset, uint64_t end) {
   return {};
 }
 
-Result<std::vector<uint8_t>> StreamBoxReader::whole_box(const BoxHeader& box) {
+Result<SharedBytes> StreamBoxReader::whole_box(const BoxHeader& box) {
   if (box.size > SIZE_MAX) return unexpected(Error::too_much_data());
   if (auto moved = stream_.seek(box.offset); !moved) return unexpected(std::move(moved).error());
-  std::vector<uint8_t> bytes(static_cast<size_t>(box.size));
-  if (auto read = read_exact(stream_, bytes); !read) return unexpected(std::move(read).error());
-  return bytes;
+  FillableBytes bytes(static_cast<size_t>(box.size));
+  if (auto read = read_exact(stream_, bytes.span()); !read) {
+    return unexpected(std::move(read).error());
+  }
+  return std::move(bytes).share();
 }
 
 }  // namespace tagsmith::engine::mp4

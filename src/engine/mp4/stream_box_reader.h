@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/io/byte_stream.h"
+#include "engine/io/shared_bytes.h"
 #include "engine/mp4/box_header.h"
 
 namespace tagsmith::engine::mp4 {
@@ -21,8 +22,9 @@ class StreamBoxReader {
   Result<BoxHeader> header(uint64_t offset, uint64_t end, bool bounded);
 
   // All bytes of a box that lies inside the data (its header was bounded by
-  // the stream's size), in one read.
-  Result<std::vector<uint8_t>> whole_box(const BoxHeader& box);
+  // the stream's size), in one read, into memory that parts of the tag may
+  // go on sharing.
+  Result<SharedBytes> whole_box(const BoxHeader& box);
 
  private:
   Result<void> fill(uint64_t offset, uint64_t end);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/io/block_pool.h"
 #include "engine/vorbis/base64_decoders.h"
 
 namespace tagsmith::engine {
@@ -58,8 +59,11 @@ std::string_view base64_decoder_name(Base64Decoder decoder) noexcept {
   return "unknown";
 }
 
-std::optional<std::vector<uint8_t>> decode_base64_with(Base64Decoder decoder,
-                                                       std::string_view text) {
+namespace {
+
+// The digits of the text without its padding, when padding and length are
+// well formed.
+std::optional<std::string_view> digits_of(std::string_view text) noexcept {
   size_t padding = 0;
   while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
     ++padding;
@@ -67,16 +71,40 @@ std::optional<std::vector<uint8_t>> decode_base64_with(Base64Decoder decoder,
   const std::string_view digits = text.substr(0, text.size() - padding);
   if (digits.size() % 4 == 1) return std::nullopt;
   if (padding > 0 && text.size() % 4 != 0) return std::nullopt;
+  return digits;
+}
 
+size_t decoded_size(std::string_view digits) noexcept {
   const size_t tail = digits.size() % 4;  // 0, 2 or 3 characters: 0, 1 or 2 bytes
-  std::vector<uint8_t> out(digits.size() / 4 * 3 + (tail == 0 ? 0 : tail - 1));
-  if (!function_of(decoder)(digits, out)) return std::nullopt;
+  return digits.size() / 4 * 3 + (tail == 0 ? 0 : tail - 1);
+}
+
+Base64Decoder fastest_decoder() noexcept {
+  static const Base64Decoder fastest = available_base64_decoders().back();
+  return fastest;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> decode_base64_with(Base64Decoder decoder,
+                                                       std::string_view text) {
+  const auto digits = digits_of(text);
+  if (!digits) return std::nullopt;
+  std::vector<uint8_t> out(decoded_size(*digits));
+  if (!function_of(decoder)(*digits, out)) return std::nullopt;
   return out;
 }
 
 std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
-  static const Base64Decoder fastest = available_base64_decoders().back();
-  return decode_base64_with(fastest, text);
+  return decode_base64_with(fastest_decoder(), text);
+}
+
+std::optional<SharedBytes> decode_base64_shared(std::string_view text) {
+  const auto digits = digits_of(text);
+  if (!digits) return std::nullopt;
+  FillableBytes out(decoded_size(*digits));
+  if (!function_of(fastest_decoder())(*digits, out.span())) return std::nullopt;
+  return std::move(out).share();
 }
 
 }  // namespace tagsmith::engine

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/io/shared_bytes.h"
+
 namespace tagsmith::engine {
 
 // Decodes standard base64 in one pass. Padding with "=" is optional, but when
@@ -16,6 +18,9 @@ namespace tagsmith::engine {
 // The characters are decoded by the fastest implementation this processor
 // runs (base64_decoders.h), all of which give the same result.
 std::optional<std::vector<uint8_t>> decode_base64(std::string_view text);
+// The same, decoded into memory that can be shared (large pictures: the
+// block pool's, see engine/io/block_pool.h).
+std::optional<SharedBytes> decode_base64_shared(std::string_view text);
 
 // Encodes in the standard alphabet with "=" padding: the form every reader
 // accepts, and the one decode_base64 gives back unchanged.

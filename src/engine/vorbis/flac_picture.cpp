@@ -67,19 +67,15 @@ Result<FlacPicture> parse_flac_picture(std::span<const uint8_t> bytes) {
   FlacPicture picture;
   auto data = parse_picture_fields(bytes, picture);
   if (!data) return unexpected(std::move(data).error());
-  picture.data.assign(data->begin(), data->end());
+  picture.data = SharedBytes::copy_of(*data);
   return picture;
 }
 
-Result<FlacPicture> parse_flac_picture(std::vector<uint8_t>&& bytes) {
+Result<FlacPicture> parse_flac_picture_sharing(const SharedBytes& bytes) {
   FlacPicture picture;
   auto data = parse_picture_fields(bytes, picture);
   if (!data) return unexpected(std::move(data).error());
-  const auto start = static_cast<std::ptrdiff_t>(data->data() - bytes.data());
-  const size_t length = data->size();
-  bytes.erase(bytes.begin(), bytes.begin() + start);
-  bytes.resize(length);
-  picture.data = std::move(bytes);
+  picture.data = bytes.slice(static_cast<size_t>(data->data() - bytes.data()), data->size());
   return picture;
 }
 

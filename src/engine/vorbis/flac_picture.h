@@ -9,6 +9,7 @@
 
 #include "engine/error.h"
 #include "engine/generic/generic_tag.h"
+#include "engine/io/shared_bytes.h"
 
 namespace tagsmith::engine {
 
@@ -20,7 +21,7 @@ struct FlacPicture {
   uint32_t height = 0;
   uint32_t colour_depth = 0;     // bits per pixel
   uint32_t indexed_colours = 0;  // 0 for pictures without a palette
-  std::vector<uint8_t> data;
+  SharedBytes data;
 
   // The generic picture: an empty MIME type or description is absent.
   Picture to_picture() const;
@@ -32,8 +33,9 @@ struct FlacPicture {
 // Parses a whole picture structure. Every length is checked against the bytes
 // that remain; bytes after the picture data are ignored.
 Result<FlacPicture> parse_flac_picture(std::span<const uint8_t> bytes);
-// The same, reusing the buffer for the picture data rather than copying it.
-Result<FlacPicture> parse_flac_picture(std::vector<uint8_t>&& bytes);
+// The same, with the picture data left in the memory of `bytes` rather than
+// copied.
+Result<FlacPicture> parse_flac_picture_sharing(const SharedBytes& bytes);
 
 // --- Writing ---
 

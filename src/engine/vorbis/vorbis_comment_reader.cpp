@@ -42,7 +42,7 @@ struct DecodedPicture {
 
 // The picture a METADATA_BLOCK_PICTURE or COVERART value holds, if it decodes.
 std::optional<DecodedPicture> decode_picture_field(std::string_view name, std::string_view value) {
-  auto bytes = decode_base64(value);
+  auto bytes = decode_base64_shared(value);
   if (!bytes) return std::nullopt;
   const bool canonical_text = is_canonical_base64(value);
   if (ascii_iequals(name, kCoverArt)) {
@@ -52,7 +52,7 @@ std::optional<DecodedPicture> decode_picture_field(std::string_view name, std::s
     return DecodedPicture{std::move(picture), canonical_text};
   }
   const size_t decoded_size = bytes->size();
-  auto picture = parse_flac_picture(std::move(*bytes));
+  auto picture = parse_flac_picture_sharing(*bytes);
   if (!picture) return std::nullopt;
   const bool whole = flac_picture_size(*picture) == decoded_size;
   return DecodedPicture{std::move(*picture), canonical_text && whole};

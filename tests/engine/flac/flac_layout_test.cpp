@@ -419,7 +419,7 @@ TEST(FlacLayout, BlocksPastTheLengthFieldAreRefusedBeforeAnythingIsWritten) {
     ReadResult result = read_bytes(file);
     if (c.picture_data) {
       Picture picture;
-      picture.data.assign(c.picture_data, 0);
+      picture.data = std::vector<uint8_t>(c.picture_data, 0);
       comments_of(result).add_picture(std::move(picture), PicturePlace::Last);
     }
     if (c.field_value) {

@@ -96,7 +96,7 @@ TEST(FlacSave, APictureBlockPastItsLengthFieldFailsTheSaveBeforeAnyWrite) {
   ASSERT_TRUE(result);
   Picture huge;
   huge.type_code = 3;
-  huge.data.assign(kMaxFlacBlockLength, 0);  // with the structure's fields, past 16 MiB - 1
+  huge.data = Bytes(kMaxFlacBlockLength, 0);  // with the structure's fields, past 16 MiB - 1
   primary_tag(*result).add_picture(std::move(huge), PicturePlace::First);
   MemoryStream in_place(bytes);
   CountingStream counting(in_place);

@@ -349,7 +349,7 @@ TEST(Mp4IlstEdit, CoverPicturesCarryTheirFormatInTheTypeCodeAndNothingElse) {
     picture.description = "not stored";
     picture.data = {static_cast<uint8_t>(c.type_code), 1, 2};
     tag.add_picture(picture, PicturePlace::Last);
-    expected.data.emplace_back(c.type_code, picture.data);
+    expected.data.emplace_back(c.type_code, picture.data.to_vector());
   }
   const auto back = reread(tag);
   EXPECT_EQ(atoms_of(back.tag()), std::vector<Atom>{expected});

@@ -55,7 +55,7 @@ inline Picture png_picture(size_t size, uint8_t fill = 0x5A) {
   Picture picture;
   picture.type_code = 3;
   picture.mime = MimeType::known(MimeType::Kind::Png);
-  picture.data.assign(size, fill);
+  picture.data = std::vector<uint8_t>(size, fill);
   return picture;
 }
 

@@ -164,7 +164,7 @@ TEST(SaveFixtures, SavedFilesReadBackWithTheirTagsAndAudio) {
         EXPECT_EQ(back, nullptr);
       } else if (render == Render::NewTag) {
         ASSERT_NE(back, nullptr);
-        const GenericTag view = back->to_generic();
+        const GenericTag view = back->to_generic();  // the item lives in the view
         const TagItem* title = view.first(ItemKey::TrackTitle);
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(*title->text(), primary == TagFormat::Ape ? "Saved title!" : "Saved title");

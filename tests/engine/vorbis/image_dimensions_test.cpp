@@ -162,7 +162,7 @@ TEST(FlacPictureFrom, FillsTheStructureFromTheGenericPictureAndItsBytes) {
   picture.mime = MimeType::parse("IMAGE/JPG");
   picture.description = "Back";
   picture.data = testing::fixture_bytes("flac/pictures/back.jpg");
-  const Bytes data = picture.data;
+  const Bytes data = picture.data.to_vector();
   const FlacPicture stored = flac_picture_from(picture);
   EXPECT_EQ(stored.type_code, 4u);
   EXPECT_EQ(stored.mime, "image/jpeg");
