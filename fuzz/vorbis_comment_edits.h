@@ -4,8 +4,10 @@
 // bytes, or an empty tag in place of the primary one.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
