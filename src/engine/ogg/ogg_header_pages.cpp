@@ -15,7 +15,7 @@ constexpr uint64_t kNoGranule = ~uint64_t{0};
 constexpr uint8_t kContinued = 0x01;
 constexpr uint8_t kBeginsStream = 0x02;
 constexpr uint8_t kEndsStream = 0x04;
-constexpr size_t kChecksumOffset = 22;
+constexpr size_t kChecksumOffset = OggPage::kChecksumOffset;
 
 uint64_t lacing_count(const OggHeaderPacket& packet) noexcept {
   return packet.size() / 255 + 1;

@@ -12,18 +12,17 @@
 namespace tagsmith::engine {
 namespace {
 
-constexpr size_t kChecksumOffset = 22;
-
 constexpr std::string_view kTooLittleData = "Too little data is available for the expected read";
 
-uint32_t page_checksum(std::span<const uint8_t> page) noexcept {
-  constexpr std::array<uint8_t, 4> kZeroChecksum{};
-  uint32_t crc = ogg_crc_update(0, page.first(kChecksumOffset));
-  crc = ogg_crc_update(crc, kZeroChecksum);
-  return ogg_crc_update(crc, page.subspan(kChecksumOffset + kZeroChecksum.size()));
-}
-
 }  // namespace
+
+uint32_t ogg_page_checksum(std::span<const uint8_t> page) noexcept {
+  constexpr size_t kAt = OggPage::kChecksumOffset;
+  constexpr std::array<uint8_t, 4> kZeroChecksum{};
+  uint32_t crc = ogg_crc_update(0, page.first(kAt));
+  crc = ogg_crc_update(crc, kZeroChecksum);
+  return ogg_crc_update(crc, page.subspan(kAt + kZeroChecksum.size()));
+}
 
 Result<std::span<const uint8_t>> OggPageReader::view(uint64_t offset, size_t n) {
   const uint64_t window_end = window_offset_ + window_length_;
@@ -89,7 +88,7 @@ Result<std::optional<OggPage>> OggPageReader::next(std::optional<uint32_t> seria
     auto bytes = view(offset, page_size);
     if (!bytes) return unexpected(std::move(bytes).error());
     if (bytes->size() < page_size) return unexpected(Error::ogg_page(kTooLittleData));
-    if (page_checksum(*bytes) != page.checksum) {
+    if (ogg_page_checksum(*bytes) != page.checksum) {
       return unexpected(Error::bad_data(type_, "Ogg page checksum mismatch"));
     }
     page.segments = bytes->subspan(OggPage::kHeaderSize, segment_count);

@@ -14,6 +14,8 @@ namespace tagsmith::engine {
 
 struct OggPage {
   static constexpr size_t kHeaderSize = 27;
+  // Where the four checksum bytes sit in the header.
+  static constexpr size_t kChecksumOffset = 22;
 
   uint64_t offset = 0;  // where the page starts in the stream
   uint8_t header_type = 0;
@@ -30,6 +32,10 @@ struct OggPage {
   bool ends_stream() const noexcept { return header_type & 0x04; }
   uint64_t size() const noexcept { return kHeaderSize + segments.size() + body.size(); }
 };
+
+// The checksum of a whole page (header, segment table and body), computed
+// with its own checksum field taken as zero.
+uint32_t ogg_page_checksum(std::span<const uint8_t> page) noexcept;
 
 class OggPageReader {
  public:

@@ -16,7 +16,7 @@ namespace tagsmith::engine {
 namespace {
 
 constexpr size_t kSequenceOffset = 18;
-constexpr size_t kChecksumOffset = 22;
+constexpr size_t kChecksumOffset = OggPage::kChecksumOffset;
 constexpr size_t kMaxPageSize = OggPage::kHeaderSize + 255 + 255 * 255;
 constexpr uint8_t kBeginsStream = 0x02;
 constexpr uint8_t kEndsStream = 0x04;
@@ -94,11 +94,7 @@ Result<bool> checked_page_at(Window& window, uint64_t offset, uint64_t& budget) 
   auto bytes = window.view(offset, static_cast<size_t>((*head)->size));
   if (!bytes) return unexpected(std::move(bytes).error());
   if (bytes->size() < (*head)->size) return false;
-  constexpr std::array<uint8_t, 4> kZero{};
-  uint32_t crc = ogg_crc_update(0, bytes->first(kChecksumOffset));
-  crc = ogg_crc_update(crc, kZero);
-  crc = ogg_crc_update(crc, bytes->subspan(kChecksumOffset + kZero.size()));
-  return crc == (*head)->checksum;
+  return ogg_page_checksum(*bytes) == (*head)->checksum;
 }
 
 // The next checked page at or after `from`, if any.
