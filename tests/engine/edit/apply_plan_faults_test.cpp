@@ -21,17 +21,6 @@ namespace {
 
 using namespace testing;
 
-struct FaultMode {
-  std::string name;
-  int error_number;
-  bool partway;
-};
-
-const std::vector<FaultMode> kModes{
-    {"an I/O error", EIO, false},
-    {"a disk that fills up part-way through a call", ENOSPC, true},
-};
-
 struct DryRun {
   uint64_t calls = 0;
   uint64_t first_change = 0;
@@ -50,7 +39,7 @@ DryRun dry_run(const std::vector<uint8_t>& content, const EditPlan& plan, size_t
 void check_every_failure_over_memory(const std::vector<uint8_t>& content, const EditPlan& plan,
                                      size_t chunk) {
   const DryRun dry = dry_run(content, plan, chunk);
-  for (const FaultMode& mode : kModes) {
+  for (const FaultMode& mode : kFaultModes) {
     SCOPED_TRACE(mode.name);
     const std::string error = Error::os(mode.error_number).text();
     for (uint64_t n = 1; n <= dry.calls; ++n) {
@@ -104,7 +93,7 @@ TEST(ApplyPlanFaults, EveryFailingCallOverAFileLeavesTheOldBytes) {
   for (const SampleEdit& edit : sample_edits()) {
     SCOPED_TRACE(edit.name);
     const DryRun dry = dry_run(edit.content, edit.plan, edit.chunk);
-    for (const FaultMode& mode : kModes) {
+    for (const FaultMode& mode : kFaultModes) {
       SCOPED_TRACE(mode.name);
       for (uint64_t n = 1; n <= dry.calls + 1; ++n) {
         SCOPED_TRACE("call " + std::to_string(n));

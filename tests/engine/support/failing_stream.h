@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/io/byte_stream.h"
@@ -135,6 +136,19 @@ class FailingStream final : public ByteStream {
   size_t largest_write_ = 0;
   uint64_t first_change_ = 0;
   std::vector<uint64_t> write_positions_;
+};
+
+// The failures the fault tests inject: the error a failing call gives, and
+// whether it fails part-way (see FailingStream::fail_partway).
+struct FaultMode {
+  std::string name;
+  int error_number;
+  bool partway;
+};
+
+inline const std::vector<FaultMode> kFaultModes{
+    {"an I/O error", EIO, false},
+    {"a disk that fills up part-way through a call", ENOSPC, true},
 };
 
 }  // namespace tagsmith::engine::testing

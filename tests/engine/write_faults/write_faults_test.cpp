@@ -41,17 +41,6 @@ const std::vector<Operation>& operations() {
   return list;
 }
 
-struct FaultMode {
-  std::string name;
-  int error_number;
-  bool partway;
-};
-
-const std::vector<FaultMode> kModes{
-    {"an I/O error", EIO, false},
-    {"a disk that fills up part-way through the call", ENOSPC, true},
-};
-
 // One operation over one fixture without faults: what it gives and how many
 // calls it makes of each stream.
 struct Baseline {
@@ -148,7 +137,7 @@ TEST(WriteFaults, TheSavingTypesAreCovered) {
 TEST(WriteFaults, EveryFailingWriterCallGivesItsErrorAndLeavesTheOldOrTheNewBytes) {
   for (const Baseline& base : all_baselines()) {
     Findings findings(label(base));
-    for (const FaultMode& mode : kModes) {
+    for (const FaultMode& mode : kFaultModes) {
       const std::string expected = Error::os(mode.error_number).text();
       for (uint64_t n = 1; n <= base.writer_calls; ++n) {
         const std::string at = mode.name + " at writer call " + std::to_string(n);
@@ -229,7 +218,7 @@ TEST(WriteFaults, EveryFailingCallOverARealFileLeavesTheOldOrTheNewBytes) {
     if (base.refused || ++per_folder[folder + base.operation->name] > 2) continue;
     Findings findings(label(base) + " in a file");
     TempFile file("write-faults-" + folder);
-    for (const FaultMode& mode : kModes) {
+    for (const FaultMode& mode : kFaultModes) {
       for (uint64_t n = 1; n <= base.writer_calls; ++n) {
         const std::string at = mode.name + " at writer call " + std::to_string(n);
         ASSERT_TRUE(write_whole_file(file.path(), base.before));
