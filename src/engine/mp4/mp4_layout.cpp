@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/edit/same_bytes.h"
 #include "engine/mp4/box_write.h"
 #include "engine/mp4/metadata_region.h"
 #include "engine/mp4/mp4_ilst.h"
@@ -33,12 +34,9 @@ std::vector<Splice> normalised(std::vector<Splice> splices) {
 Result<std::vector<Splice>> without_unchanged(std::vector<Splice> splices, ByteStream& source) {
   std::vector<Splice> out;
   for (Splice& splice : splices) {
-    if (splice.range.length == splice.bytes.size()) {
-      auto stored = mp4::read_source(source, splice.range);
-      if (!stored) return unexpected(std::move(stored).error());
-      if (*stored == splice.bytes) continue;
-    }
-    out.push_back(std::move(splice));
+    auto same = rewrites_same_bytes(source, splice);
+    if (!same) return unexpected(std::move(same).error());
+    if (!*same) out.push_back(std::move(splice));
   }
   return out;
 }
