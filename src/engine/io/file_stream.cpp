@@ -133,7 +133,7 @@ FileStream::~FileStream() {
 
 Result<size_t> FileStream::read(std::span<uint8_t> dst) {
   if (dst.empty()) return size_t{0};
-  if (position_ > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return size_t{0};
+  if (position_ > kMaxOffset) return size_t{0};
   if (dst.size() < kReadAhead) {
     size_t copied = 0;
     auto served = read_through_window(dst, copied);
