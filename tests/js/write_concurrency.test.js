@@ -43,19 +43,32 @@ async function setUp(t) {
   return true;
 }
 
-// Reads `file` again and again until `done` is set; every read must give
-// one of the states or fail as a read of a damaged file does.
-async function readWhile(file, states, flag, seen) {
+// Reads `file` again and again until `flag.done` is set, keeping what each
+// read gave; `judgeReads` then checks them: each must be one of the states
+// or fail as a read of a damaged file does.
+async function readWhile(file, flag, reads) {
   while (!flag.done) {
     try {
-      const tags = await addon.readTags(file);
-      if (!(await states.holds(tags))) seen.mixed.push({ file, title: tags.title });
-      else seen.good++;
+      reads.push({ file, tags: await addon.readTags(file) });
     } catch (error) {
-      if (isNormalReadFailure(error)) seen.failed++;
-      else seen.mixed.push({ file, error: error.message });
+      reads.push({ file, error });
     }
   }
+}
+
+async function judgeReads(reads, statesOf) {
+  const seen = { good: 0, failed: 0, mixed: [] };
+  for (const { file, tags, error } of reads) {
+    if (error) {
+      if (isNormalReadFailure(error)) seen.failed++;
+      else seen.mixed.push({ file: path.basename(file), error: error.message });
+    } else if (await statesOf(file).holds(tags)) {
+      seen.good++;
+    } else {
+      seen.mixed.push({ file: path.basename(file), title: tags.title });
+    }
+  }
+  return seen;
 }
 
 async function assertDecodesAsSource(files, sourceOf) {
@@ -81,21 +94,17 @@ test('10,000 writes in flight over 1,000 files: each file ends as one of its rec
     fs.readFileSync(source), Array.from({ length: PER_FILE }, (_, k) => record(label, k)))]));
 
   const flag = { done: false };
-  const seen = { good: 0, failed: 0, mixed: [] };
-  // A few readers go round a sample of the files while the writes run.
-  const readers = Array.from({ length: 4 }, (_, r) => (async () => {
-    for (let i = r; !flag.done; i = (i + 37) % FILES) {
-      const { file } = files[i];
+  const reads = [];
+  // A few readers go round the files while the writes run.
+  const readers = Array.from({ length: 4 }, async (_, r) => {
+    for (let i = r * 250; !flag.done; i = (i + 37) % FILES) {
       try {
-        const tags = await addon.readTags(file);
-        if (await statesOf.get(file).holds(tags)) seen.good++;
-        else seen.mixed.push({ file, title: tags.title });
+        reads.push({ file: files[i].file, tags: await addon.readTags(files[i].file) });
       } catch (error) {
-        if (isNormalReadFailure(error)) seen.failed++;
-        else seen.mixed.push({ file, error: error.message });
+        reads.push({ file: files[i].file, error });
       }
     }
-  })());
+  });
 
   // Every write is issued before any settles, the ten of a file one after
   // another, so that the pool's workers take them up together.
@@ -108,6 +117,7 @@ test('10,000 writes in flight over 1,000 files: each file ends as one of its rec
   flag.done = true;
   await Promise.all(readers);
   t.diagnostic(`writes settled in ${Date.now() - started} ms`);
+  const seen = await judgeReads(reads, (file) => statesOf.get(file));
 
   const failures = settled.filter((s) => s.status === 'rejected').map((s) => s.reason.message);
   const wrong = [];
@@ -161,11 +171,12 @@ test('50 writes at once on one file, clears and cover writes among them', async 
         else operations.push(addon.writeTags(file, records[written++]));
       }
       const flag = { done: false };
-      const seen = { good: 0, failed: 0, mixed: [] };
-      const reader = readWhile(file, states, flag, seen);
+      const reads = [];
+      const reader = readWhile(file, flag, reads);
       const settled = await Promise.allSettled(operations);
       flag.done = true;
       await reader;
+      const seen = await judgeReads(reads, () => states);
       for (const s2 of settled) if (s2.status === 'rejected') problems.push(`${label}: ${s2.reason.message}`);
       for (const m of seen.mixed) problems.push(`${label}: a read during the writes saw ${JSON.stringify(m)}`);
       try {
@@ -220,11 +231,12 @@ test('two processes writing one file at once: it ends as one of their records', 
       const states = new States(fs.readFileSync(source.file),
         labels.flatMap((label) => Array.from({ length: WRITES }, (_, k) => record(label, k))));
       const flag = { done: false };
-      const seen = { good: 0, failed: 0, mixed: [] };
-      const reader = readWhile(file, states, flag, seen);
+      const reads = [];
+      const reader = readWhile(file, flag, reads);
       const results = await Promise.all(writers.map((w) => w.ended));
       flag.done = true;
       await reader;
+      const seen = await judgeReads(reads, () => states);
       const where = `${source.name}, round ${round}`;
       for (const r of results) {
         if (r.code !== 0 || !r.result) problems.push(`${where}: a writer ended with ${r.code} ${r.signal} ${r.stderr}`);
