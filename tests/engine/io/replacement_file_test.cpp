@@ -115,6 +115,14 @@ TEST(ReplacementFile, AFileWithSeveralHardLinksIsNotReplaced) {
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"song.ogg", "other-name.ogg"}));
 }
 
+// Detaches a mount when it goes, even while files under it are open.
+struct MountGuard {
+  std::string path;
+  ~MountGuard() {
+    if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+  }
+};
+
 // A directory the process may not write: a read-only bind mount (root passes
 // every permission check), or without write permission for another user.
 TEST(ReplacementFile, ADirectoryThatCannotBeWrittenIsNotUsed) {
@@ -124,32 +132,29 @@ TEST(ReplacementFile, ADirectoryThatCannotBeWrittenIsNotUsed) {
   const std::string inside = (dir.path() / "music").string();
   const std::string view = (dir.path() / "view").string();
   dir.write("music/song.wav", text_bytes("old"));
-  bool mounted = false;
+  MountGuard mounted;
   if (::geteuid() == 0) {
     if (::mount(inside.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0) {
       GTEST_SKIP() << "root, and a bind mount is refused: " << std::strerror(errno);
     }
-    mounted = true;
+    mounted.path = view;
     if (::mount(nullptr, view.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-      ::umount(view.c_str());
       GTEST_SKIP() << "root, and a read-only remount is refused: " << std::strerror(errno);
     }
   } else {
     ASSERT_EQ(::chmod(inside.c_str(), 0555), 0);
   }
-  const std::string target = mounted ? view + "/song.wav" : inside + "/song.wav";
-  auto original = FileStream::open_read(target);
-  ASSERT_TRUE(original);
-  auto made = ReplacementFile::create(target, original->native_handle(), 10);
-  EXPECT_TRUE(made) << (made ? "" : made.error().text());
-  if (made) {
-    EXPECT_FALSE(*made);
+  const std::string target = (mounted.path.empty() ? inside : view) + "/song.wav";
+  {
+    auto original = FileStream::open_read(target);
+    ASSERT_TRUE(original);
+    auto made = ReplacementFile::create(target, original->native_handle(), 10);
+    EXPECT_TRUE(made) << (made ? "" : made.error().text());
+    if (made) {
+      EXPECT_FALSE(*made);
+    }
   }
-  if (mounted) {
-    ::umount(view.c_str());
-  } else {
-    ::chmod(inside.c_str(), 0755);
-  }
+  if (mounted.path.empty()) ::chmod(inside.c_str(), 0755);
   EXPECT_EQ(entries(inside), (std::set<std::string>{"song.wav"}));
 }
 
