@@ -36,9 +36,8 @@ bool read_sized(std::vector<char>& out, Query query) noexcept {
 
 void copy_extended_attributes(int from_fd, int to_fd) noexcept {
   std::vector<char> names;
-  if (!read_sized(names, [&](char* buffer, size_t size) {
-        return ::flistxattr(from_fd, buffer, size);
-      })) {
+  if (!read_sized(names,
+                  [&](char* buffer, size_t size) { return ::flistxattr(from_fd, buffer, size); })) {
     return;
   }
   std::vector<char> value;

@@ -116,8 +116,8 @@ Result<std::optional<ReplacementFile>> ReplacementFile::create(std::string_view 
   // A name taken already (a process of this pid before) is passed over.
   for (int attempt = 0; attempt < 64; ++attempt) {
     std::string name = replacement_name(target_name, ::getpid(), next_counter++);
-    const int fd = ::openat(dir_fd, name.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       const int failure = errno;
       if (failure == EEXIST || failure == EINTR) continue;
@@ -170,7 +170,8 @@ void ReplacementFile::remove() noexcept {
 
 Result<bool> ReplacementFile::commit() {
   copy_file_attributes(original_fd_, original_, stream_.native_handle());
-  if (auto flushed = flush(stream_.native_handle()); !flushed) return unexpected(std::move(flushed).error());
+  if (auto flushed = flush(stream_.native_handle()); !flushed)
+    return unexpected(std::move(flushed).error());
   while (::renameat(dir_fd_, name_.c_str(), dir_fd_, target_name_.c_str()) != 0) {
     const int failure = errno;
     if (failure == EINTR) continue;

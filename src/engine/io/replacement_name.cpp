@@ -126,7 +126,8 @@ void remove_leftovers(int dir_fd, std::string_view target_name) {
   std::vector<std::string> leftovers;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    if (auto maker = replacement_maker(name, target_name); maker && is_leftover(dir_fd, name, *maker)) {
+    if (auto maker = replacement_maker(name, target_name);
+        maker && is_leftover(dir_fd, name, *maker)) {
       leftovers.push_back(name);
     }
   }

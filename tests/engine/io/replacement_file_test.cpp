@@ -227,7 +227,8 @@ TEST(ReplacementFile, AFailedWriteLeavesNoFileBehind) {
     auto original = FileStream::open_read(target);
     ASSERT_TRUE(original);
     FailingStream source(*original);
-    if (failure.call == FailingStream::Call::Read) source.fail_call_of(failure.call, failure.number);
+    if (failure.call == FailingStream::Call::Read)
+      source.fail_call_of(failure.call, failure.number);
     {
       auto made = ReplacementFile::create(target, original->native_handle(), plan.result_size());
       ASSERT_TRUE(made && *made);

@@ -1,8 +1,8 @@
 // The write lock: one holder per file in the process, whichever path or
 // descriptor names it; the advisory lock seen by another process; the
 // registry empty once nobody writes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
