@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/edit/apply_plan.h"
-#include "engine/edit/apply_to_stream.h"
 #include "engine/io/file_identity.h"
 #include "engine/io/file_stream.h"
 #include "engine/io/replacement_file.h"

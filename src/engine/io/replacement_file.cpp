@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/falloc.h>
 #include <stdlib.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -72,17 +74,23 @@ Result<void> flush(int fd) {
   return {};
 }
 
-// Sets the new length aside: 0, or the error number. A file system that
-// cannot allocate ahead (EOPNOTSUPP) is written without.
+// Sets the space for the new content aside while the file stays empty (the
+// content is then written into an empty file, which extends it within the
+// space already set aside): 0, or the error number. Where the file system
+// cannot allocate ahead, its free space is compared instead.
 int set_aside(int fd, uint64_t length) noexcept {
   if (length == 0) return 0;
   if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EFBIG;
-  int failure = 0;
+  int result = 0;
   do {
-    failure = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
-  } while (failure == EINTR);
-  if (failure == EOPNOTSUPP || failure == ENOSYS || failure == EINVAL) return 0;
-  return failure;
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) return errno;
+  struct statvfs space {};
+  if (::fstatvfs(fd, &space) != 0) return 0;  // unknown: the write shows it
+  const uint64_t free_bytes = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+  return space.f_frsize > 0 && free_bytes < length ? ENOSPC : 0;
 }
 
 }  // namespace

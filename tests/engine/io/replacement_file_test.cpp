@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "edit/random_edit.h"
-#include "engine/edit/apply_to_stream.h"
+#include "engine/edit/apply_plan.h"
 #include "engine/io/file_stream.h"
 #include "engine/io/replacement_file.h"
 #include "engine/io/replacement_name.h"
