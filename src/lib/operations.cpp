@@ -1,8 +1,8 @@
 // The ten operation bodies: the file-level steps around the shared cores.
 #include "lib/operations.h"
 
-#include "engine/edit/apply_plan.h"
 #include "engine/io/file_stream.h"
+#include "lib/file_write.h"
 #include "lib/operation_cores.h"
 #include "lib/source_failure_watch.h"
 
@@ -11,14 +11,6 @@ namespace {
 
 binding::Result<engine::FileStream> open_for_reading(const std::string& path) {
   auto file = engine::FileStream::open_read(path);
-  if (!file) return unexpected(failure(kOpenFailed, file.error()));
-  return std::move(file).value();
-}
-
-// The second handle of the in-place writes: read and write, never create or
-// truncate.
-binding::Result<engine::FileStream> open_for_writing(const std::string& path) {
-  auto file = engine::FileStream::open_read_write(path);
   if (!file) return unexpected(failure(kOpenFailed, file.error()));
   return std::move(file).value();
 }
@@ -53,16 +45,19 @@ binding::Result<ApiAudioTags> read_tags_from_buffer(BufferBytes buffer) {
   return from_owned(std::move(tags).value());
 }
 
+// The file is opened for reading and, before anything is read, for writing
+// (a file the caller may not write fails at once, with the open message);
+// see file_write.h for the rest.
 binding::Result<Nothing> write_tags(std::string path, ApiAudioTags tags) {
   AudioTags owned = into_owned(std::move(tags));
-  auto reader = open_for_reading(path);
-  if (!reader) return unexpected(std::move(reader).error());
-  auto writer = open_for_writing(path);
-  if (!writer) return unexpected(std::move(writer).error());
-  if (auto written = write_tags_with(*reader, *writer, std::move(owned)); !written) {
-    return unexpected(std::move(written).error());
-  }
-  return Nothing{};
+  FileWriteSteps steps;
+  steps.plan = [&owned](engine::ByteStream& source) {
+    return plan_write_tags(source, std::move(owned));
+  };
+  steps.open_failed = kOpenFailed;
+  steps.write_open_failed = kOpenFailed;
+  steps.apply_failed = kWriteTagsFailed;
+  return write_file(path, steps);
 }
 
 // As the read operations do, the caller's Buffer is parsed in place; the new
@@ -75,14 +70,12 @@ binding::Result<BufferBytes> write_tags_to_buffer(BufferBytes buffer, ApiAudioTa
 }
 
 binding::Result<Nothing> clear_tags(std::string path) {
-  auto reader = open_for_reading(path);
-  if (!reader) return unexpected(std::move(reader).error());
-  auto writer = open_for_writing(path);
-  if (!writer) return unexpected(std::move(writer).error());
-  if (auto cleared = clear_tags_with(*reader, *writer); !cleared) {
-    return unexpected(std::move(cleared).error());
-  }
-  return Nothing{};
+  FileWriteSteps steps;
+  steps.plan = [](engine::ByteStream& source) { return plan_clear_tags(source); };
+  steps.open_failed = kOpenFailed;
+  steps.write_open_failed = kOpenFailed;
+  steps.apply_failed = kClearTagsFailed;
+  return write_file(path, steps);
 }
 
 binding::Result<BufferBytes> clear_tags_to_buffer(BufferBytes buffer) {
@@ -106,26 +99,24 @@ binding::Result<std::optional<BufferBytes>> read_cover_image_from_buffer(BufferB
   return as_cover_result(buffer.read_in_place(read_cover_from_view));
 }
 
-// In place, as writeTags writes: the file is read and the change worked out
-// through a read-only handle (a failure of the file itself is "Failed to read
-// file: ", as for the cover read; damaged or unsupported content gives the
-// messages of the tag write), and only then opened for writing, so that
-// nothing is written unless the whole change is known. The plan reserves
-// the new length before any byte moves and undoes its steps when one fails.
+// As writeTags writes, except for the order of the checks: the file is read
+// and the change worked out before it is opened for writing, so that a
+// read-only file that is no audio still fails with the content's message. A
+// failure of the file itself while it is read is "Failed to read file: ", as
+// for the cover read; damaged or unsupported content gives the messages of the
+// tag write.
 binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes image) {
   Bytes picture = std::move(image).into_vector();
-  auto reader = engine::FileStream::open_read(path);
-  if (!reader) return unexpected(failure(kReadFileFailed, reader.error()));
-  SourceFailureWatch watched(*reader);
-  auto plan = plan_cover_image(watched, std::move(picture));
-  if (watched.failure()) return unexpected(failure(kReadFileFailed, *watched.failure()));
-  if (!plan) return unexpected(std::move(plan).error());
-  auto writer = engine::FileStream::open_read_write(path);
-  if (!writer) return unexpected(failure(kWriteFileFailed, writer.error()));
-  if (auto applied = engine::apply_plan_in_place(*writer, *plan); !applied) {
-    return unexpected(failure(kWriteFileFailed, applied.error()));
-  }
-  return Nothing{};
+  FileWriteSteps steps;
+  steps.plan = [&picture](engine::ByteStream& source) {
+    return plan_cover_image(source, std::move(picture));
+  };
+  steps.open_failed = kReadFileFailed;
+  steps.write_open_failed = kWriteFileFailed;
+  steps.write_open_first = false;
+  steps.plan_read_failed = kReadFileFailed;
+  steps.apply_failed = kWriteFileFailed;
+  return write_file(path, steps);
 }
 
 binding::Result<BufferBytes> write_cover_image_to_buffer(BufferBytes buffer, BufferBytes image) {

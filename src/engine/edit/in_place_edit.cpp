@@ -76,6 +76,13 @@ Result<void> InPlaceEdit::run() {
 
 Result<void> InPlaceEdit::apply() {
   if (auto saved = save_replaced(); !saved) return saved;
+  // The last look before the first change: a file cut meanwhile (by another
+  // process) is not the content the plan was made for.
+  auto size = stream_.size();
+  if (!size) return unexpected(std::move(size).error());
+  if (*size != old_size_) {
+    return unexpected(Error::encode_failed(std::nullopt, "an edit plan is for other data"));
+  }
   if (new_size_ > old_size_) {
     reserved_ = true;
     if (auto reserved = stream_.reserve(new_size_); !reserved) return reserved;
