@@ -65,7 +65,8 @@ async function judgeReads(reads, statesOf) {
     } else if (await statesOf(file).holds(tags)) {
       seen.good++;
     } else {
-      seen.mixed.push({ file: path.basename(file), title: tags.title });
+      seen.mixed.push({ file: path.basename(file), title: tags.title, fields: Object.keys(tags),
+        imageBytes: tags.image?.data.length });
     }
   }
   return seen;
