@@ -34,16 +34,23 @@ bool is_open_as(const engine::FileStream& file, const engine::FileIdentity& lock
   return identity && *identity == locked;
 }
 
-// The plan, through a replacement file when it moves kept bytes and one can
-// be made here, else in place.
-engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStream& writer,
-                                     const std::string& path, const engine::FileIdentity& locked,
-                                     const engine::EditPlan& plan) {
-  if (!engine::plan_moves_kept_bytes(plan)) return engine::apply_plan_in_place(writer, plan);
-  // The link's target is replaced; a path that no longer resolves to the
-  // locked file is written in place through the handle already open.
+// The path with its links resolved (the link's target is what a replacement
+// replaces), unless it no longer leads to the locked file.
+std::optional<std::string> resolved_target(const std::string& path,
+                                           const engine::FileIdentity& locked) {
   auto real = engine::resolved_path(path);
-  if (!real || !names(*real, locked)) return engine::apply_plan_in_place(writer, plan);
+  if (!real || !names(*real, locked)) return std::nullopt;
+  return std::move(real).value();
+}
+
+// The plan, through a replacement file of `real` when it moves kept bytes and
+// one can be made there, else in place through the handle already open.
+engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStream& writer,
+                                     const std::optional<std::string>& real,
+                                     const engine::EditPlan& plan) {
+  if (!real || !engine::plan_moves_kept_bytes(plan)) {
+    return engine::apply_plan_in_place(writer, plan);
+  }
   auto replacement =
       engine::ReplacementFile::create(*real, reader.native_handle(), plan.result_size());
   if (!replacement) return unexpected(std::move(replacement).error());
@@ -99,8 +106,11 @@ binding::Result<binding::Nothing> write_file(const std::string& path, const File
       // replaced the file; the plan is for the old one.
       if (!*opened) return unexpected(failure(steps.write_open_failed, engine::Error::os(EAGAIN)));
     }
+    // What killed writes of the file left beside it goes with every write.
+    const auto real = resolved_target(path, locked);
+    if (real) engine::remove_replacement_leftovers(*real);
     if (plan->empty()) return binding::Nothing{};
-    if (auto applied = apply_to_target(*reader, *writer, path, locked, *plan); !applied) {
+    if (auto applied = apply_to_target(*reader, *writer, real, *plan); !applied) {
       return unexpected(failure(steps.apply_failed, applied.error()));
     }
     return binding::Nothing{};

@@ -48,6 +48,7 @@ bool replace_with(const std::string& target, std::span<const uint8_t> content) {
   if (!original) return false;
   auto real = resolved_path(target);
   EXPECT_TRUE(real);
+  remove_replacement_leftovers(*real);
   auto made = ReplacementFile::create(*real, original->native_handle(), content.size());
   EXPECT_TRUE(made) << (made ? "" : made.error().text());
   if (!made || !*made) return false;
