@@ -45,23 +45,29 @@ std::optional<std::string> resolved_target(const std::string& path,
 
 // The plan, through a replacement file of `real` when it moves kept bytes and
 // one can be made there, else in place through the handle already open.
+// Readers see a write in place while it runs (read_watch.h), and read again.
+engine::Result<void> apply_in_place(engine::FileStream& writer, const engine::FileIdentity& locked,
+                                    const engine::EditPlan& plan) {
+  const engine::InPlaceWriteMark mark(locked, writer.native_handle());
+  return engine::apply_plan_in_place(writer, plan);
+}
+
 engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStream& writer,
+                                     const engine::FileIdentity& locked,
                                      const std::optional<std::string>& real,
                                      const engine::EditPlan& plan) {
-  if (!real || !engine::plan_moves_kept_bytes(plan)) {
-    return engine::apply_plan_in_place(writer, plan);
-  }
+  if (!real || !engine::plan_moves_kept_bytes(plan)) return apply_in_place(writer, locked, plan);
   auto replacement =
       engine::ReplacementFile::create(*real, reader.native_handle(), plan.result_size());
   if (!replacement) return unexpected(std::move(replacement).error());
-  if (!*replacement) return engine::apply_plan_in_place(writer, plan);
+  if (!*replacement) return apply_in_place(writer, locked, plan);
   if (auto written = engine::apply_plan_to_stream(reader, plan, (*replacement)->stream());
       !written) {
     return written;
   }
   auto committed = (*replacement)->commit();
   if (!committed) return unexpected(std::move(committed).error());
-  if (!*committed) return engine::apply_plan_in_place(writer, plan);
+  if (!*committed) return apply_in_place(writer, locked, plan);
   return {};
 }
 
@@ -110,7 +116,7 @@ binding::Result<binding::Nothing> write_file(const std::string& path, const File
     const auto real = resolved_target(path, locked);
     if (real) engine::remove_replacement_leftovers(*real);
     if (plan->empty()) return binding::Nothing{};
-    if (auto applied = apply_to_target(*reader, *writer, real, *plan); !applied) {
+    if (auto applied = apply_to_target(*reader, *writer, locked, real, *plan); !applied) {
       return unexpected(failure(steps.apply_failed, applied.error()));
     }
     return binding::Nothing{};
