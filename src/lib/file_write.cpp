@@ -43,8 +43,6 @@ std::optional<std::string> resolved_target(const std::string& path,
   return std::move(real).value();
 }
 
-// The plan, through a replacement file of `real` when it moves kept bytes and
-// one can be made there, else in place through the handle already open.
 // Readers see a write in place while it runs (read_watch.h), and read again.
 engine::Result<void> apply_in_place(engine::FileStream& writer, const engine::FileIdentity& locked,
                                     const engine::EditPlan& plan) {
@@ -52,6 +50,8 @@ engine::Result<void> apply_in_place(engine::FileStream& writer, const engine::Fi
   return engine::apply_plan_in_place(writer, plan);
 }
 
+// The plan, through a replacement file of `real` when it moves kept bytes and
+// one can be made there, else in place through the handle already open.
 engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStream& writer,
                                      const engine::FileIdentity& locked,
                                      const std::optional<std::string>& real,
