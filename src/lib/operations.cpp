@@ -17,19 +17,27 @@ constexpr int kReadAttempts = 16;
 
 // Reads the file, again from a new open while a write of it overlapped the
 // read (a write in place changes the bytes under a reader), so that a read
-// gives the old content or the new one, never a mix. Reads wait for no lock;
-// one that every attempt saw overlapped fails as damaged content does.
+// gives the old content or the new one, never a mix. Reads wait for no lock.
+// When every attempt overlapped a change, the last result stands if only the
+// file's times told of it (a file that another program keeps writing, as a
+// recording or a download, reads as it did before), and the read fails as on
+// damaged content if one of our writes in place ran during it.
 template <class Read>
 auto read_unmixed(const std::string& path, std::string_view open_failed, Read read)
     -> decltype(read(std::declval<engine::FileStream&>())) {
-  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+  using Overlap = engine::ReadWatch::Overlap;
+  for (int attempt = 1;; ++attempt) {
     auto file = engine::FileStream::open_read(path);
     if (!file) return unexpected(failure(open_failed, file.error()));
     const auto watch = engine::ReadWatch::start(file->native_handle());
     auto result = read(*file);
-    if (watch.unchanged(file->native_handle())) return result;
+    const Overlap overlap = watch.overlap(file->native_handle());
+    if (overlap == Overlap::kNone) return result;
+    if (attempt == kReadAttempts) {
+      if (overlap == Overlap::kChange) return result;
+      return unexpected(failure(kReadAudioFailed));
+    }
   }
-  return unexpected(failure(kReadAudioFailed));
 }
 
 binding::Result<std::optional<BufferBytes>> as_cover_result(binding::Result<CoverBytes> cover) {

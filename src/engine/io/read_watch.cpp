@@ -15,11 +15,15 @@ ReadWatch ReadWatch::start(int fd) {
   return watch;
 }
 
-bool ReadWatch::unchanged(int fd) const {
-  if (!version_ || writing_ || !marks_.idle()) return false;
-  if (in_place_write_running(fd)) return false;
+ReadWatch::Overlap ReadWatch::overlap(int fd) const {
+  if (!version_) return Overlap::kChange;
+  if (writing_ || !marks_.idle() || in_place_write_running(fd) ||
+      in_place_marks(version_->identity) != marks_) {
+    return Overlap::kMarkedWrite;
+  }
   auto version = version_of_descriptor(fd);
-  return version && *version == *version_ && in_place_marks(version->identity) == marks_;
+  if (!version || *version != *version_) return Overlap::kChange;
+  return Overlap::kNone;
 }
 
 }  // namespace tagsmith::engine

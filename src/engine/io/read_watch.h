@@ -23,8 +23,18 @@ class ReadWatch {
   // Notes the state of the file open as `fd` before a read.
   static ReadWatch start(int fd);
 
-  // Whether nothing wrote the file since start(); false when it is not known.
-  bool unchanged(int fd) const;
+  enum class Overlap {
+    kNone,
+    // A write in place marked as such (of this process or another) ran
+    // during the read.
+    kMarkedWrite,
+    // Only the file's length or times changed: a marked write that ran
+    // entirely within the read, or a write by another program. Also when the
+    // state could not be read.
+    kChange,
+  };
+  // What wrote the file since start().
+  Overlap overlap(int fd) const;
 
  private:
   std::optional<FileVersion> version_;

@@ -38,7 +38,7 @@ TEST(ReadWatch, AReadNothingOverlappedIsUnchanged) {
   TempDir dir("watch");
   auto file = open_both(dir.write("song.mp3", std::vector<uint8_t>(100, 1)));
   const auto watch = ReadWatch::start(file.reader.native_handle());
-  EXPECT_TRUE(watch.unchanged(file.reader.native_handle()));
+  EXPECT_EQ(watch.overlap(file.reader.native_handle()), ReadWatch::Overlap::kNone);
 }
 
 TEST(ReadWatch, AWriteInPlaceOfThisProcessRunningOrWithinTheRead) {
@@ -48,12 +48,14 @@ TEST(ReadWatch, AWriteInPlaceOfThisProcessRunningOrWithinTheRead) {
   {
     const InPlaceWriteMark mark(file.identity, file.writer.native_handle());
     EXPECT_TRUE(in_place_write_running(fd));
-    EXPECT_FALSE(ReadWatch::start(fd).unchanged(fd)) << "running at the start";
+    EXPECT_EQ(ReadWatch::start(fd).overlap(fd), ReadWatch::Overlap::kMarkedWrite)
+        << "running at the start";
   }
   EXPECT_FALSE(in_place_write_running(fd));
   const auto watch = ReadWatch::start(fd);
   { const InPlaceWriteMark mark(file.identity, file.writer.native_handle()); }
-  EXPECT_FALSE(watch.unchanged(fd)) << "begun and ended within the read";
+  EXPECT_EQ(watch.overlap(fd), ReadWatch::Overlap::kMarkedWrite)
+      << "begun and ended within the read";
 }
 
 TEST(ReadWatch, AWriteOfAnotherProcess) {
@@ -80,7 +82,7 @@ TEST(ReadWatch, AWriteOfAnotherProcess) {
   char byte = 0;
   ASSERT_EQ(::read(marked[0], &byte, 1), 1);
   EXPECT_TRUE(in_place_write_running(fd)) << "the other process's mark is seen";
-  EXPECT_FALSE(ReadWatch::start(fd).unchanged(fd));
+  EXPECT_EQ(ReadWatch::start(fd).overlap(fd), ReadWatch::Overlap::kMarkedWrite);
   ASSERT_EQ(::write(go[1], &byte, 1), 1);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -112,7 +114,7 @@ TEST(ReadWatch, AWriteOfAnotherProcess) {
     ::_exit(writer && writer->write(changed) ? 0 : 1);
   }
   ::waitpid(tool, &status, 0);
-  EXPECT_FALSE(watch.unchanged(fd)) << "seen by the file's times";
+  EXPECT_EQ(watch.overlap(fd), ReadWatch::Overlap::kChange) << "seen by the file's times";
 }
 
 }  // namespace
