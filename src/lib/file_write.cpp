@@ -34,27 +34,40 @@ bool is_open_as(const engine::FileStream& file, const engine::FileIdentity& lock
   return identity && *identity == locked;
 }
 
-// The plan, through a replacement file when it moves kept bytes and one can
-// be made here, else in place.
-engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStream& writer,
-                                     const std::string& path, const engine::FileIdentity& locked,
-                                     const engine::EditPlan& plan) {
-  if (!engine::plan_moves_kept_bytes(plan)) return engine::apply_plan_in_place(writer, plan);
-  // The link's target is replaced; a path that no longer resolves to the
-  // locked file is written in place through the handle already open.
+// The path with its links resolved (the link's target is what a replacement
+// replaces), unless it no longer leads to the locked file.
+std::optional<std::string> resolved_target(const std::string& path,
+                                           const engine::FileIdentity& locked) {
   auto real = engine::resolved_path(path);
-  if (!real || !names(*real, locked)) return engine::apply_plan_in_place(writer, plan);
+  if (!real || !names(*real, locked)) return std::nullopt;
+  return std::move(real).value();
+}
+
+// Readers see a write in place while it runs (read_watch.h), and read again.
+engine::Result<void> apply_in_place(engine::FileStream& writer, const engine::FileIdentity& locked,
+                                    const engine::EditPlan& plan) {
+  const engine::InPlaceWriteMark mark(locked, writer.native_handle());
+  return engine::apply_plan_in_place(writer, plan);
+}
+
+// The plan, through a replacement file of `real` when it moves kept bytes and
+// one can be made there, else in place through the handle already open.
+engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStream& writer,
+                                     const engine::FileIdentity& locked,
+                                     const std::optional<std::string>& real,
+                                     const engine::EditPlan& plan) {
+  if (!real || !engine::plan_moves_kept_bytes(plan)) return apply_in_place(writer, locked, plan);
   auto replacement =
       engine::ReplacementFile::create(*real, reader.native_handle(), plan.result_size());
   if (!replacement) return unexpected(std::move(replacement).error());
-  if (!*replacement) return engine::apply_plan_in_place(writer, plan);
+  if (!*replacement) return apply_in_place(writer, locked, plan);
   if (auto written = engine::apply_plan_to_stream(reader, plan, (*replacement)->stream());
       !written) {
     return written;
   }
   auto committed = (*replacement)->commit();
   if (!committed) return unexpected(std::move(committed).error());
-  if (!*committed) return engine::apply_plan_in_place(writer, plan);
+  if (!*committed) return apply_in_place(writer, locked, plan);
   return {};
 }
 
@@ -99,8 +112,11 @@ binding::Result<binding::Nothing> write_file(const std::string& path, const File
       // replaced the file; the plan is for the old one.
       if (!*opened) return unexpected(failure(steps.write_open_failed, engine::Error::os(EAGAIN)));
     }
+    // What killed writes of the file left beside it goes with every write.
+    const auto real = resolved_target(path, locked);
+    if (real) engine::remove_replacement_leftovers(*real);
     if (plan->empty()) return binding::Nothing{};
-    if (auto applied = apply_to_target(*reader, *writer, path, locked, *plan); !applied) {
+    if (auto applied = apply_to_target(*reader, *writer, locked, real, *plan); !applied) {
       return unexpected(failure(steps.apply_failed, applied.error()));
     }
     return binding::Nothing{};

@@ -1,7 +1,10 @@
 // The ten operation bodies: the file-level steps around the shared cores.
 #include "lib/operations.h"
 
+#include <utility>
+
 #include "engine/io/file_stream.h"
+#include "engine/io/read_watch.h"
 #include "lib/file_write.h"
 #include "lib/operation_cores.h"
 #include "lib/source_failure_watch.h"
@@ -9,10 +12,32 @@
 namespace tagsmith {
 namespace {
 
-binding::Result<engine::FileStream> open_for_reading(const std::string& path) {
-  auto file = engine::FileStream::open_read(path);
-  if (!file) return unexpected(failure(kOpenFailed, file.error()));
-  return std::move(file).value();
+// How often a read is made again because a write of the file overlapped it.
+constexpr int kReadAttempts = 16;
+
+// Reads the file, again from a new open while a write of it overlapped the
+// read (a write in place changes the bytes under a reader), so that a read
+// gives the old content or the new one, never a mix. Reads wait for no lock.
+// When every attempt overlapped a change, the last result stands if only the
+// file's times told of it (a file that another program keeps writing, as a
+// recording or a download, reads as it did before), and the read fails as on
+// damaged content if one of our writes in place ran during it.
+template <class Read>
+auto read_unmixed(const std::string& path, std::string_view open_failed, Read read)
+    -> decltype(read(std::declval<engine::FileStream&>())) {
+  using Overlap = engine::ReadWatch::Overlap;
+  for (int attempt = 1;; ++attempt) {
+    auto file = engine::FileStream::open_read(path);
+    if (!file) return unexpected(failure(open_failed, file.error()));
+    const auto watch = engine::ReadWatch::start(file->native_handle());
+    auto result = read(*file);
+    const Overlap overlap = watch.overlap(file->native_handle());
+    if (overlap == Overlap::kNone) return result;
+    if (attempt == kReadAttempts) {
+      if (overlap == Overlap::kChange) return result;
+      return unexpected(failure(kReadAudioFailed));
+    }
+  }
 }
 
 binding::Result<std::optional<BufferBytes>> as_cover_result(binding::Result<CoverBytes> cover) {
@@ -29,9 +54,7 @@ binding::Result<BufferBytes> as_buffer_result(binding::Result<Bytes> bytes) {
 }  // namespace
 
 binding::Result<ApiAudioTags> read_tags(std::string path) {
-  auto file = open_for_reading(path);
-  if (!file) return unexpected(std::move(file).error());
-  auto tags = read_audio_tags(*file);
+  auto tags = read_unmixed(path, kOpenFailed, read_audio_tags);
   if (!tags) return unexpected(std::move(tags).error());
   return from_owned(std::move(tags).value());
 }
@@ -87,12 +110,13 @@ binding::Result<BufferBytes> clear_tags_to_buffer(BufferBytes buffer) {
 // any read of the probe and the parse, is "Failed to read file: " with the
 // system's text; damaged or unrecognised content gives the read messages.
 binding::Result<std::optional<BufferBytes>> read_cover_image_from_file(std::string path) {
-  auto file = engine::FileStream::open_read(path);
-  if (!file) return unexpected(failure(kReadFileFailed, file.error()));
-  SourceFailureWatch watched(*file);
-  auto cover = read_cover_from_source(watched);
-  if (watched.failure()) return unexpected(failure(kReadFileFailed, *watched.failure()));
-  return as_cover_result(std::move(cover));
+  return as_cover_result(read_unmixed(
+      path, kReadFileFailed, [](engine::FileStream& file) -> binding::Result<CoverBytes> {
+        SourceFailureWatch watched(file);
+        auto cover = read_cover_from_source(watched);
+        if (watched.failure()) return unexpected(failure(kReadFileFailed, *watched.failure()));
+        return cover;
+      }));
 }
 
 binding::Result<std::optional<BufferBytes>> read_cover_image_from_buffer(BufferBytes buffer) {

@@ -13,7 +13,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 const { decodedMd5s, usable } = require('./support/tools.js');
 
@@ -263,4 +263,26 @@ test('fifty writes of one file in flight, with reads of other files beside them'
   const rest = ({ title, image, allImages, ...fields }) => fields;
   assert.deepStrictEqual(rest(after), rest(before), 'the other fields as they were');
   assert.deepStrictEqual(fs.readdirSync(dir), ['song.flac']);
+});
+
+test('a file that another program keeps changing still reads', async (t) => {
+  const dir = scratchDir(t);
+  const file = path.join(dir, 'growing.flac');
+  fs.writeFileSync(file, fixtureBytes('flac/full-tags.flac'));
+  // Appends after the audio until it is told to stop, as a download would.
+  const appender = spawn(process.execPath, ['-e', `
+    const fs = require('node:fs');
+    const fd = fs.openSync(${JSON.stringify(file)}, 'a');
+    process.stdout.write('ready\\n');
+    for (;;) fs.writeSync(fd, Buffer.alloc(64));
+  `], { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => appender.kill('SIGKILL'));
+  await new Promise((resolve) => appender.stdout.once('data', resolve));
+  const expected = await addon.readTags(fixture('flac/full-tags.flac'));
+  for (let i = 0; i < 20; ++i) {
+    const [tags, cover] = await Promise.all([addon.readTags(file),
+      addon.readCoverImageFromFile(file)]);
+    assert.deepStrictEqual(tags, expected);
+    assert.deepStrictEqual(cover, expected.image?.data ?? null);
+  }
 });

@@ -34,12 +34,26 @@ bool read_sized(std::vector<char>& out, Query query) noexcept {
   return false;
 }
 
+// The access control list a new file takes from its folder's default list:
+// removed again when the old file had none.
+constexpr std::string_view kAccessList = "system.posix_acl_access";
+
+bool lists(const std::vector<char>& names, std::string_view wanted) noexcept {
+  for (size_t at = 0; at < names.size();) {
+    const std::string_view name(names.data() + at, ::strnlen(names.data() + at, names.size() - at));
+    if (name == wanted) return true;
+    at += name.size() + 1;
+  }
+  return false;
+}
+
 void copy_extended_attributes(int from_fd, int to_fd) noexcept {
   std::vector<char> names;
   if (!read_sized(names,
                   [&](char* buffer, size_t size) { return ::flistxattr(from_fd, buffer, size); })) {
     return;
   }
+  if (!lists(names, kAccessList)) ::fremovexattr(to_fd, kAccessList.data());
   std::vector<char> value;
   for (size_t at = 0; at < names.size();) {
     const char* name = names.data() + at;
@@ -59,12 +73,13 @@ void copy_extended_attributes(int from_fd, int to_fd) noexcept {
 
 void copy_file_attributes(int from_fd, const struct stat& from, int to_fd) noexcept {
   // The owner first: a change of owner clears the set-user-ID and
-  // set-group-ID bits, which the mode then sets again.
+  // set-group-ID bits, which the mode sets again last (after the access list,
+  // whose mask entry is the mode's group part).
   if (::fchown(to_fd, from.st_uid, from.st_gid) != 0) {
     ::fchown(to_fd, static_cast<uid_t>(-1), from.st_gid);
   }
-  ::fchmod(to_fd, from.st_mode & 07777);
   copy_extended_attributes(from_fd, to_fd);
+  ::fchmod(to_fd, from.st_mode & 07777);
 }
 
 }  // namespace tagsmith::engine

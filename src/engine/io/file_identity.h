@@ -22,6 +22,24 @@ inline FileIdentity identity_of(const struct stat& info) noexcept {
   return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
+// A file's identity and the marks every change of its content moves: its
+// length and its change and modification times. Two equal versions taken
+// before and after a read tell that nothing was written meanwhile, where the
+// file system keeps the times finely enough (Linux does from 6.13 on; before,
+// two changes within one clock tick may share a time).
+struct FileVersion {
+  FileIdentity identity;
+  uint64_t size = 0;
+  int64_t change_seconds = 0;
+  int64_t change_nanoseconds = 0;
+  int64_t modify_seconds = 0;
+  int64_t modify_nanoseconds = 0;
+
+  friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+Result<FileVersion> version_of_descriptor(int fd);
+
 // The identity of an open descriptor's file (fstat).
 Result<FileIdentity> identity_of_descriptor(int fd);
 // The identity of the file a path names now, following symbolic links (stat).

@@ -103,6 +103,16 @@ Result<std::string> resolved_path(std::string_view path) {
   return std::string(resolved.get());
 }
 
+void remove_replacement_leftovers(std::string_view target) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string_view::npos || slash + 1 == target.size()) return;
+  const std::string directory(slash == 0 ? std::string_view("/") : target.substr(0, slash));
+  const int dir_fd = open_directory(directory);
+  if (dir_fd < 0) return;
+  remove_leftovers(dir_fd, target.substr(slash + 1));
+  ::close(dir_fd);
+}
+
 Result<std::optional<ReplacementFile>> ReplacementFile::create(std::string_view target,
                                                                int original_fd, uint64_t length) {
   struct stat original {};
@@ -120,7 +130,6 @@ Result<std::optional<ReplacementFile>> ReplacementFile::create(std::string_view 
     if (cannot_create_here(errno)) return std::optional<ReplacementFile>();
     return unexpected(Error::os(errno));
   }
-  remove_leftovers(dir_fd, target_name);
   // A name taken already (a process of this pid before) is passed over.
   for (int attempt = 0; attempt < 64; ++attempt) {
     std::string name = replacement_name(target_name, ::getpid(), next_counter++);

@@ -31,13 +31,16 @@ namespace tagsmith::engine {
 // replaces is the link's target, and the link stays a link.
 Result<std::string> resolved_path(std::string_view path);
 
+// Removes what killed writes of `target` (a resolved path) left beside it
+// (see remove_leftovers in replacement_name.h); the caller holds the target's
+// write lock. Every write of the file calls it, in place or not.
+void remove_replacement_leftovers(std::string_view target);
+
 class ReplacementFile {
  public:
   // A replacement for `target` (a resolved path), the file open as
   // `original_fd`, with `length` bytes set aside; none when a replacement
-  // cannot be made here (see above). Leftovers of earlier writes of the target
-  // that were killed are removed first (the caller holds the target's write
-  // lock). Other failures are errors.
+  // cannot be made here (see above). Other failures are errors.
   static Result<std::optional<ReplacementFile>> create(std::string_view target, int original_fd,
                                                        uint64_t length);
 

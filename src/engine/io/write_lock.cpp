@@ -1,10 +1,15 @@
 #include "engine/io/write_lock.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+
+#include <array>
+#include <atomic>
 
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -64,7 +69,85 @@ bool lock_unsupported(int error_number) noexcept {
          error_number == EINVAL || error_number == ENOSYS;
 }
 
+struct MarkSlot {
+  std::atomic<uint64_t> begun{0};
+  std::atomic<uint64_t> ended{0};
+};
+
+constexpr size_t kMarkSlots = 256;
+
+std::array<MarkSlot, kMarkSlots>& mark_slots() {
+  static auto* const slots = new std::array<MarkSlot, kMarkSlots>;
+  return *slots;
+}
+
+size_t slot_of(const FileIdentity& file) noexcept {
+  return static_cast<size_t>((file.inode * 0x9e3779b97f4a7c15ULL) ^ file.device) % kMarkSlots;
+}
+
 }  // namespace
+
+InPlaceMarks in_place_marks(const FileIdentity& file) noexcept {
+  MarkSlot& slot = mark_slots()[slot_of(file)];
+  // The end first: a write that ends between the two loads shows as one
+  // still running.
+  const uint64_t ended = slot.ended.load(std::memory_order_seq_cst);
+  const uint64_t begun = slot.begun.load(std::memory_order_seq_cst);
+  return {begun, ended};
+}
+
+namespace {
+
+// The byte the mark locks: past any offset a file of ours reaches, and not
+// one that other tools lock (they lock from 0 or the whole file).
+constexpr off_t kMarkByte = std::numeric_limits<off_t>::max() - 1;
+
+struct flock mark_range(short type) noexcept {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = kMarkByte;
+  range.l_len = 1;
+  return range;
+}
+
+}  // namespace
+
+InPlaceWriteMark::InPlaceWriteMark(const FileIdentity& file, int fd) noexcept
+    : slot_(slot_of(file)), fd_(fd), locked_(false) {
+  mark_slots()[slot_].begun.fetch_add(1, std::memory_order_seq_cst);
+#ifdef F_OFD_SETLKW
+  // Another process's mark of the same file cannot be held: the writers of
+  // a file take their turns first. The wait is for safety only.
+  struct flock range = mark_range(F_WRLCK);
+  int result = 0;
+  do {
+    result = ::fcntl(fd_, F_OFD_SETLKW, &range);
+  } while (result != 0 && errno == EINTR);
+  locked_ = result == 0;
+#endif
+}
+
+InPlaceWriteMark::~InPlaceWriteMark() {
+#ifdef F_OFD_SETLK
+  if (locked_) {
+    struct flock range = mark_range(F_UNLCK);
+    ::fcntl(fd_, F_OFD_SETLK, &range);
+  }
+#endif
+  mark_slots()[slot_].ended.fetch_add(1, std::memory_order_seq_cst);
+}
+
+bool in_place_write_running(int fd) noexcept {
+#ifdef F_OFD_GETLK
+  struct flock range = mark_range(F_RDLCK);
+  if (::fcntl(fd, F_OFD_GETLK, &range) != 0) return false;
+  return range.l_type != F_UNLCK;
+#else
+  static_cast<void>(fd);
+  return false;
+#endif
+}
 
 Result<WriteLock> WriteLock::acquire(int fd) {
   auto identity = identity_of_descriptor(fd);

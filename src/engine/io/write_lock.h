@@ -41,6 +41,42 @@ class WriteLock {
   bool advisory_ = false;
 };
 
+// The writes in place of this process, as a reader sees them: a read that
+// saw the same marks for its file before and after it overlapped no such
+// write. The marks are kept in a fixed table by a hash of the identity, so
+// two files may share them (a read then retries once more than it needed).
+struct InPlaceMarks {
+  uint64_t begun = 0;
+  uint64_t ended = 0;
+
+  bool idle() const noexcept { return begun == ended; }
+  friend bool operator==(const InPlaceMarks&, const InPlaceMarks&) = default;
+};
+InPlaceMarks in_place_marks(const FileIdentity& file) noexcept;
+
+// Marks a write in place of the file while it lives: for the readers of this
+// process in the table above, and for those of other processes by a lock on
+// one byte far past any data (an open-file-description lock, F_OFD_SETLK),
+// which readers test without waiting. Where such locks are refused, other
+// processes see the file's times alone.
+class InPlaceWriteMark {
+ public:
+  // `fd` is a descriptor of the file, open while the mark lives.
+  InPlaceWriteMark(const FileIdentity& file, int fd) noexcept;
+  InPlaceWriteMark(const InPlaceWriteMark&) = delete;
+  InPlaceWriteMark& operator=(const InPlaceWriteMark&) = delete;
+  ~InPlaceWriteMark();
+
+ private:
+  size_t slot_;
+  int fd_;
+  bool locked_;
+};
+
+// Whether a write in place of the file open as `fd` runs now, in any process
+// that marks it (false where the lock cannot be tested).
+bool in_place_write_running(int fd) noexcept;
+
 // The number of files whose turn is held or waited for in this process (for
 // the tests: an unused entry is removed).
 size_t write_turns_in_use();

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ bool replace_with(const std::string& target, std::span<const uint8_t> content) {
   if (!original) return false;
   auto real = resolved_path(target);
   EXPECT_TRUE(real);
+  remove_replacement_leftovers(*real);
   auto made = ReplacementFile::create(*real, original->native_handle(), content.size());
   EXPECT_TRUE(made) << (made ? "" : made.error().text());
   if (!made || !*made) return false;
@@ -101,6 +103,66 @@ TEST(ReplacementFile, ExtendedAttributesAreKept) {
   ASSERT_GE(n, 0) << std::strerror(errno);
   read_back.resize(static_cast<size_t>(n));
   EXPECT_EQ(read_back, value);
+}
+
+// An access control list in the kernel's extended-attribute form: version 2,
+// then (tag, permissions, id) entries sorted by tag and id.
+std::vector<uint8_t> access_list(uint32_t user, uint16_t user_permissions) {
+  std::vector<uint8_t> bytes;
+  const auto put = [&bytes](uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const auto entry = [&](uint16_t tag, uint16_t permissions, uint32_t id) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  };
+  constexpr uint32_t kNoId = 0xffffffff;
+  put(2, 4);
+  entry(0x01, 6, kNoId);                // the owner: rw
+  entry(0x02, user_permissions, user);  // one more user
+  entry(0x04, 4, kNoId);                // the group: r
+  entry(0x10, 6, kNoId);                // the mask: rw
+  entry(0x20, 4, kNoId);                // others: r
+  return bytes;
+}
+
+std::optional<std::vector<uint8_t>> attribute(const std::string& path, const char* name) {
+  std::vector<uint8_t> value(256);
+  const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+  if (n < 0) return std::nullopt;
+  value.resize(static_cast<size_t>(n));
+  return value;
+}
+
+TEST(ReplacementFile, AccessListsAreKeptAndNoneIsAdded) {
+  TempDir dir("replace");
+  const std::string with_list = dir.write("listed.mp3", text_bytes("old"));
+  const std::string without = dir.write("plain.mp3", text_bytes("old"));
+  ASSERT_EQ(::chmod(without.c_str(), 0640), 0);
+  const auto list = access_list(1234, 6);
+  if (::setxattr(with_list.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no access lists: "
+                 << std::strerror(errno);
+  }
+  // The folder now gives new files a list of its own.
+  const auto folder_default = access_list(4321, 4);
+  ASSERT_EQ(::setxattr(dir.path().c_str(), "system.posix_acl_default", folder_default.data(),
+                       folder_default.size(), 0),
+            0)
+      << std::strerror(errno);
+  const auto kept = attribute(with_list, "system.posix_acl_access");
+  ASSERT_TRUE(kept);
+
+  ASSERT_TRUE(replace_with(with_list, text_bytes("new")));
+  ASSERT_TRUE(replace_with(without, text_bytes("new")));
+
+  EXPECT_EQ(attribute(with_list, "system.posix_acl_access"), kept);
+  EXPECT_EQ(attribute(without, "system.posix_acl_access"), std::nullopt)
+      << "the folder's default list is not taken";
+  struct stat info {};
+  ASSERT_EQ(::stat(without.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST(ReplacementFile, AFileWithSeveralHardLinksIsNotReplaced) {
