@@ -4,6 +4,7 @@
 // the last write whatever came before it), and what a file may read as once
 // some writes, clears and cover writes have run on it one after another.
 
+const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 const { addon } = require('./addon.js');
@@ -96,7 +97,7 @@ class States {
 
 function same(a, b) {
   try {
-    require('node:assert/strict').deepEqual(a, b);
+    assert.deepEqual(a, b);
     return true;
   } catch {
     return false;
