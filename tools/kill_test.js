@@ -4,13 +4,15 @@
 // something else, and whether ffmpeg still decodes the same audio from it.
 // Every type gets a file of about --size-mb MB of noise made by ffmpeg; the
 // write (a new title and a ~5 MB front cover, so that the tag grows and the
-// audio after it moves) is timed once without a kill, and each kill falls at
-// a moment uniform over that time. After each kill the file is written once
+// audio after it moves) is timed without a kill (the median of three), and
+// each kill falls at a moment uniform over that time. After each kill the file is written once
 // more to the end, and its folder must then hold it alone (no temporary file
 // left behind).
 //
 //   node tools/kill_test.js [--size-mb 100] [--kills 50] [--types MP3,FLAC,...]
-//                           [--json results.json]
+//                           [--json results.json] [--keep DIR]
+//
+// --keep DIR keeps a copy of every file a kill left neither old nor new.
 //
 // Loads the add-on as the tests do (TAGSMITH_TEST_ADDON names another build).
 // Needs ffmpeg. Exits with status 1 when any kill left a file that is
@@ -61,7 +63,9 @@ async function main() {
         `load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`,
     );
     for (const type of types) {
-      const result = await killType(type, { megabytes, kills, dir, coverFile, cover });
+      const keepDir = option('keep', null);
+      if (keepDir) fs.mkdirSync(keepDir, { recursive: true });
+      const result = await killType(type, { megabytes, kills, dir, coverFile, cover, keepDir });
       const row = summarise(result);
       rows.push({ ...row, results: result.results });
       console.log(

@@ -175,8 +175,13 @@ async function prepareType(type, { megabytes, dir, coverFile, cover }) {
   fs.mkdirSync(work, { recursive: true });
   const oldFile = makeAudio(type, megabytes, path.join(typeDir, `old.${type.ext}`));
   const newFile = path.join(typeDir, `new.${type.ext}`);
-  fs.copyFileSync(oldFile, newFile);
-  const durationMs = await timedWrite(newFile, coverFile);
+  // The median of three timed writes: the first one often runs colder.
+  const durations = [];
+  for (let i = 0; i < 3; i++) {
+    fs.copyFileSync(oldFile, newFile);
+    durations.push(await timedWrite(newFile, coverFile));
+  }
+  const durationMs = durations.sort((a, b) => a - b)[1];
   const expected = await addon.writeTagsToBuffer(fs.readFileSync(oldFile), writeArgs(cover));
   if (!expected.equals(fs.readFileSync(newFile))) {
     throw new Error(`${type.name}: writeTags and writeTagsToBuffer give different bytes`);
@@ -197,7 +202,7 @@ async function prepareType(type, { megabytes, dir, coverFile, cover }) {
 
 // One kill: a fresh copy of the old file, the writer killed `delayMs` after
 // it says it started, the outcome classified, then the next write.
-async function killOnce(prepared, delayMs) {
+async function killOnce(prepared, delayMs, keepDir) {
   const { type, work, oldFile, newFile, coverFile } = prepared;
   for (const name of fs.readdirSync(work)) fs.rmSync(path.join(work, name), { force: true });
   const file = path.join(work, `file.${type.ext}`);
@@ -219,6 +224,10 @@ async function killOnce(prepared, delayMs) {
     prepared.oldAudio ??= decodedMd5(oldFile);
     audioIntact = decodedMd5(file) === prepared.oldAudio;
   }
+  if (keepDir && outcome === 'other') {
+    const kept = path.join(keepDir, `${type.name.replace(/\W+/g, '-')}-${Math.round(delayMs * 1000)}us.${type.ext}`);
+    fs.copyFileSync(file, kept);
+  }
   // The next write of the file, run to the end, must leave the file alone in
   // its folder.
   let nextWrite = 'ok';
@@ -232,10 +241,14 @@ async function killOnce(prepared, delayMs) {
 }
 
 // Every kill of one type, at moments uniform over the measured duration.
-async function killType(type, { megabytes, kills, dir, coverFile, cover, random = Math.random }) {
+// `keepDir`: where to keep a copy of each file that a kill left neither old
+// nor new (for a look at it afterwards).
+async function killType(type, { megabytes, kills, dir, coverFile, cover, keepDir, random = Math.random }) {
   const prepared = await prepareType(type, { megabytes, dir, coverFile, cover });
   const results = [];
-  for (let i = 0; i < kills; i++) results.push(await killOnce(prepared, random() * prepared.durationMs));
+  for (let i = 0; i < kills; i++) {
+    results.push(await killOnce(prepared, random() * prepared.durationMs, keepDir));
+  }
   fs.rmSync(prepared.typeDir, { recursive: true, force: true });
   return { prepared, results };
 }
