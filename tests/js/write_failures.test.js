@@ -13,8 +13,7 @@ const { spawnSync } = require('node:child_process');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 const { runNode, jsonLines } = require('./support/child.js');
 const { pictures } = require('./support/write_records.js');
-const { REFUSED, TYPES, BUILT, fixturesOf, firstWritable, builtTypes } =
-  require('./support/write_types.js');
+const { REFUSED, TYPES, fixturesOf, firstWritable } = require('./support/write_types.js');
 
 const OPEN = 'Failed to open file: ';
 const READ_FILE = 'Failed to read file: ';
@@ -98,10 +97,7 @@ test('data that is no audio we read: text, an empty MP3, and the damaged fixture
 });
 
 test('audio whose save is refused: a leading ID3v2 tag the type cannot carry', async (t) => {
-  const refused = [...REFUSED].filter(([relative]) => builtTypes()
-    .some((type) => fixturesOf(type).includes(relative)));
-  if (refused.length === 0) t.skip('no type with such a fixture writes yet');
-  for (const [relative, reason] of refused) {
+  for (const [relative, reason] of REFUSED) {
     const messages = [WRITE + reason, CLEAR + reason, COVER + WRITE + reason];
     await assertAllFail(t, relative, fixtureBytes(relative), { buffer: messages, file: messages });
   }
@@ -154,14 +150,11 @@ test('a read-only file: the write open fails, after the parse for a cover', asyn
   fs.chmodSync(dir, 0o755);
   // One untouched fixture of each built type, the refused ones, and text.
   const cases = [];
-  for (const type of builtTypes()) {
+  for (const type of TYPES) {
     cases.push([await firstWritable(type), OPEN + osText('EACCES'), WRITE_FILE + osText('EACCES')]);
   }
   for (const [relative, reason] of REFUSED) {
-    const type = TYPES.find((candidate) => fixturesOf(candidate).includes(relative));
-    if (BUILT.has(type.name)) {
-      cases.push([relative, OPEN + osText('EACCES'), COVER + WRITE + reason]);
-    }
+    cases.push([relative, OPEN + osText('EACCES'), COVER + WRITE + reason]);
   }
   cases.push(['misc/text.txt', OPEN + osText('EACCES'), COVER + NOT_AUDIO]);
   const files = cases.map(([relative], i) => {
