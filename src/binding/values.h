@@ -28,9 +28,9 @@ Result<std::optional<napi_value>> get_present_property(napi_env env, napi_value 
 // status and a message that shows the value.
 Result<std::string> text_from_js(napi_env env, napi_value value);
 
-// As text_from_js, and a string holding U+0000 fails with InvalidArg: the
-// text of a field that ends at its first NUL in some stores and not in
-// others would read back differently by where it was stored.
+// As text_from_js, and a string holding U+0000 fails with InvalidArg: some
+// tag formats end a text at its first NUL and others keep it whole, so such
+// a text would read back differently by the file it was written to.
 Result<std::string> text_without_nul_from_js(napi_env env, napi_value value);
 
 // An unsigned 32-bit integer: a number that is whole and from 0 to
