@@ -86,8 +86,14 @@ after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 function newWork() {
   const work = path.join(scratch, String(folders++));
   for (const [name, source] of Object.entries(inputs)) {
-    fs.mkdirSync(path.dirname(path.join(work, name)), { recursive: true, mode: 0o755 });
-    fs.copyFileSync(source, path.join(work, name));
+    const copy = path.join(work, name);
+    fs.mkdirSync(path.dirname(copy), { recursive: true });
+    fs.copyFileSync(source, copy);
+    // Readable by the other user whatever the checkout's modes and umask.
+    fs.chmodSync(copy, 0o644);
+    for (let dir = path.dirname(copy); dir !== scratch; dir = path.dirname(dir)) {
+      fs.chmodSync(dir, 0o755);
+    }
   }
   fs.chmodSync(path.join(work, 'read-only.mp3'), 0o444);
   // Other names of full.flac.

@@ -56,7 +56,8 @@ function packageCopy(dir) {
     env.TAGSMITH_TEST_ADDON = path.join(dir, 'test-build', 'tagsmith.node');
     copyReadable(path.resolve(process.env.TAGSMITH_TEST_ADDON), env.TAGSMITH_TEST_ADDON, 0o755);
   }
-  // Every folder of the copy, also those made before the mode was given.
+  // Every folder of the copy, whatever the umask made of their modes.
+  fs.chmodSync(dir, 0o755);
   for (const name of fs.readdirSync(dir, { recursive: true })) {
     const full = path.join(dir, name);
     if (fs.statSync(full).isDirectory()) fs.chmodSync(full, 0o755);
