@@ -1,27 +1,11 @@
 'use strict';
 // The twelve file types as the write tests see them: where their fixtures
 // are, how their primary tag is stored, what the independent tools read of
-// them, and which fixtures refuse every save. BUILT lists the types whose
-// writing is built: a type that lands is enabled by adding its name there.
+// them, and which fixtures refuse every save.
 
 const fs = require('node:fs');
 const path = require('node:path');
 const { addon, fixture, root } = require('./addon.js');
-
-const BUILT = new Set([
-  'Mpeg',
-  'Aac',
-  'Wav',
-  'Aiff',
-  'Flac',
-  'Vorbis',
-  'Opus',
-  'Speex',
-  'Mp4',
-  'Ape',
-  'Mpc',
-  'WavPack',
-]);
 
 // name: the engine's name of the type (the "<name>: ..." of its messages).
 // dirs: the fixture folders; also: single fixtures elsewhere.
@@ -119,8 +103,5 @@ async function firstWritable(type) {
   return null;
 }
 
-const builtTypes = () => TYPES.filter((type) => BUILT.has(type.name));
-const unbuiltTypes = () => TYPES.filter((type) => !BUILT.has(type.name));
-
-module.exports = { BUILT, TYPES, TYPE_BY_NAME, REFUSED, UNSUPPORTED_TAG, TOOL_BLIND, fixturesOf,
-  firstWritable, builtTypes, unbuiltTypes };
+module.exports = { TYPES, TYPE_BY_NAME, REFUSED, UNSUPPORTED_TAG, TOOL_BLIND, fixturesOf,
+  firstWritable };
