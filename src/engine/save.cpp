@@ -13,21 +13,11 @@ Result<EditPlan> plan_save(const ReadResult& result, ByteStream& data,
   auto type = probe(data);
   if (!type) return unexpected(std::move(type).error());
   if (!*type) return unexpected(Error::unknown_format());
-  if (**type != result.file_type) {
-    return unexpected(Error::encode_failed(**type, "the data changed since it was read"));
-  }
-  for (const auto& tag : result.tags) {
-    if (!file_type_carries(result.file_type, tag->format()) && !tag->is_empty()) {
-      return unexpected(Error::unsupported_tag());
-    }
-  }
+  if (**type != result.file_type) return unexpected(data_changed(**type));
   if (!result.layout) {
     return unexpected(Error::encode_failed(result.file_type, "writing tags is not supported yet"));
   }
-  auto plan = result.layout->plan_save(SaveRequest{result.file_type, result.tags, data, options});
-  if (!plan) return unexpected(std::move(plan).error());
-  if (auto checked = check_plan(*plan); !checked) return unexpected(std::move(checked).error());
-  return plan;
+  return result.layout->plan_save(SaveRequest{result.file_type, result.tags, data, options});
 }
 
 Result<void> save(const ReadResult& result, ByteStream& writer, const WriteOptions& options) {

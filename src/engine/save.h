@@ -14,11 +14,11 @@ namespace tagsmith::engine {
 
 // Works out every change of a save without writing anything: the data's
 // type is recognised again from its start, wherever the stream stands (none:
-// "No format could be determined from the provided file"), every tag of the
-// result is checked against that type (a tag the type cannot carry is refused
-// unless it is empty, see file_type_carries), and the container's layout
-// renders the tags into a plan. `data` holds the content the result was read
-// from.
+// "No format could be determined from the provided file"; another type: "the
+// data changed since it was read"), and the result's layout plans the save
+// (ContainerLayout::plan_save: the tags checked against the type, the data
+// checked to be what was read, the splices put in order, unchanged ones left
+// out). `data` holds the content the result was read from.
 Result<EditPlan> plan_save(const ReadResult& result, ByteStream& data,
                            const WriteOptions& options = {});
 

@@ -1,10 +1,40 @@
 #include "engine/edit/apply_plan.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/edit/in_place_edit.h"
+#include "engine/io/stream_read.h"
 
 namespace tagsmith::engine {
+namespace {
+
+Error other_data() {
+  return Error::encode_failed(std::nullopt, "an edit plan is for other data");
+}
+
+// The source must be as long as the content the plan was made for.
+Result<void> check_source_size(ByteStream& source, const EditPlan& plan) {
+  auto size = source.size();
+  if (!size) return unexpected(std::move(size).error());
+  if (*size != plan.source_size) return unexpected(other_data());
+  return {};
+}
+
+// Copies [offset, offset + length) of the source to the output's position.
+Result<void> copy_range(ByteStream& source, uint64_t offset, uint64_t length, ByteStream& out,
+                        std::vector<uint8_t>& buffer) {
+  for (uint64_t done = 0; done < length;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - done));
+    const std::span<uint8_t> chunk(buffer.data(), n);
+    if (auto read = read_exact_at(source, offset + done, chunk); !read) return read;
+    if (auto written = out.write(chunk); !written) return written;
+    done += n;
+  }
+  return {};
+}
+
+}  // namespace
 
 Result<void> check_plan(const EditPlan& plan) {
   uint64_t position = 0;
@@ -28,18 +58,14 @@ Result<void> apply_plan_in_place(ByteStream& stream, const EditPlan& plan, size_
   if (plan.empty()) return {};
   auto size = stream.size();
   if (!size) return unexpected(std::move(size).error());
-  if (*size != plan.source_size) {
-    return unexpected(Error::encode_failed(std::nullopt, "an edit plan is for other data"));
-  }
+  if (*size != plan.source_size) return unexpected(other_data());
   return InPlaceEdit(stream, plan, move_chunk).run();
 }
 
 Result<std::vector<uint8_t>> apply_plan_to_bytes(std::span<const uint8_t> source,
                                                  const EditPlan& plan) {
   if (auto checked = check_plan(plan); !checked) return unexpected(std::move(checked).error());
-  if (plan.source_size != source.size()) {
-    return unexpected(Error::encode_failed(std::nullopt, "an edit plan is for other data"));
-  }
+  if (plan.source_size != source.size()) return unexpected(other_data());
   const uint64_t length = plan.result_size();
   std::vector<uint8_t> out;
   if (length > out.max_size()) return unexpected(Error::alloc_capacity_overflow());
@@ -56,6 +82,59 @@ Result<std::vector<uint8_t>> apply_plan_to_bytes(std::span<const uint8_t> source
   }
   append(source.subspan(position));
   return out;
+}
+
+Result<void> apply_plan_to_stream(ByteStream& source, const EditPlan& plan, ByteStream& out,
+                                  size_t copy_chunk) {
+  if (auto checked = check_plan(plan); !checked) return checked;
+  if (auto sized = check_source_size(source, plan); !sized) return sized;
+  auto out_size = out.size();
+  if (!out_size) return unexpected(std::move(out_size).error());
+  if (*out_size != 0) {
+    return unexpected(Error::encode_failed(std::nullopt, "the output of an edit is not empty"));
+  }
+  if (auto reserved = out.reserve(plan.result_size()); !reserved) return reserved;
+  if (auto rewound = out.seek(0); !rewound) return rewound;
+
+  uint64_t longest_kept = 0;
+  uint64_t position = 0;
+  for (const Splice& splice : plan.splices) {
+    longest_kept = std::max(longest_kept, splice.range.offset - position);
+    position = splice.range.end();
+  }
+  longest_kept = std::max(longest_kept, plan.source_size - position);
+  std::vector<uint8_t> buffer(
+      static_cast<size_t>(std::min<uint64_t>(longest_kept, std::max<size_t>(copy_chunk, 1))));
+
+  position = 0;
+  for (const Splice& splice : plan.splices) {
+    if (auto copied = copy_range(source, position, splice.range.offset - position, out, buffer);
+        !copied) {
+      return copied;
+    }
+    if (!splice.bytes.empty()) {
+      if (auto written = out.write(splice.bytes); !written) return written;
+    }
+    position = splice.range.end();
+  }
+  if (auto copied = copy_range(source, position, plan.source_size - position, out, buffer);
+      !copied) {
+    return copied;
+  }
+  // A source that changed its length while it was copied is not the content
+  // the plan was made for.
+  return check_source_size(source, plan);
+}
+
+bool plan_moves_kept_bytes(const EditPlan& plan) noexcept {
+  int64_t shift = 0;
+  uint64_t position = 0;
+  for (const Splice& splice : plan.splices) {
+    if (shift != 0 && splice.range.offset > position) return true;
+    shift += static_cast<int64_t>(splice.bytes.size()) - static_cast<int64_t>(splice.range.length);
+    position = splice.range.end();
+  }
+  return shift != 0 && plan.source_size > position;
 }
 
 }  // namespace tagsmith::engine

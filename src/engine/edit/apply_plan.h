@@ -41,4 +41,24 @@ Result<void> apply_plan_in_place(ByteStream& stream, const EditPlan& plan,
 Result<std::vector<uint8_t>> apply_plan_to_bytes(std::span<const uint8_t> source,
                                                  const EditPlan& plan);
 
+// Writes the new content from its first byte to its last into `out`, which
+// must be empty (a stream with bytes is refused before anything is written):
+// its length is reserved first, so that a want of space shows before the
+// copy; then each kept range is copied from `source` in chunks of at most
+// `copy_chunk` bytes, the splices' bytes written between them. The source
+// (the content the plan was made for) is only read. Fails when a read or a
+// write fails, and when the source is not exactly plan.source_size bytes
+// long, before the copy or at its end: a source that shrinks under the copy
+// fails at the read that runs short, never giving a short result. What was
+// written to `out` is then left for the caller to discard.
+Result<void> apply_plan_to_stream(ByteStream& source, const EditPlan& plan, ByteStream& out,
+                                  size_t copy_chunk = kMoveChunk);
+
+// Whether applying the plan moves any byte it keeps to another offset: true
+// when a splice that changes the length is followed by kept bytes. A plan
+// whose splices all keep their lengths, or that changes the length only at
+// the very end (with nothing kept behind it), moves nothing: in place, it
+// writes only the splices' bytes.
+bool plan_moves_kept_bytes(const EditPlan& plan) noexcept;
+
 }  // namespace tagsmith::engine

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "engine/edit/same_bytes.h"
 #include "engine/flac/flac_region.h"
 #include "engine/io/byte_reader.h"
 #include "engine/io/byte_writer.h"
@@ -56,7 +55,7 @@ Result<std::string> stored_vendor(ByteStream& source, const FlacBlock& block) {
 class MetadataPlanner {
  public:
   MetadataPlanner(const FlacLayout& layout, const VorbisComments& comments,
-                  const SaveRequest& request)
+                  const SpliceRequest& request)
       : layout_(layout), comments_(comments), request_(request) {}
 
   // The splices that rewrite the metadata region.
@@ -70,7 +69,7 @@ class MetadataPlanner {
 
   const FlacLayout& layout_;
   const VorbisComments& comments_;
-  const SaveRequest& request_;
+  const SpliceRequest& request_;
   std::optional<std::vector<uint8_t>> comment_body_;
   std::vector<std::vector<uint8_t>> picture_bodies_;
 };
@@ -185,67 +184,35 @@ Result<std::vector<Splice>> MetadataPlanner::plan() {
       region.add(std::move(block.body));
     }
   }
-  std::vector<Splice> splices;
-  for (Splice& splice : std::move(region).take()) {
-    auto same = rewrites_same_bytes(request_.source, splice);
-    if (!same) return unexpected(std::move(same).error());
-    if (!*same) splices.push_back(std::move(splice));
-  }
-  return splices;
-}
-
-// The source must still be the data the layout was read from.
-Result<uint64_t> checked_source_size(ByteStream& source, uint64_t marker_offset,
-                                     uint64_t audio_offset) {
-  auto size = source.size();
-  if (!size) return unexpected(std::move(size).error());
-  std::array<uint8_t, 4> marker{};
-  if (*size < audio_offset)
-    return unexpected(Error::encode_failed(FileType::Flac, "the data changed since it was read"));
-  if (auto read = read_exact_at(source, marker_offset, marker); !read) {
-    return unexpected(std::move(read).error());
-  }
-  if (std::memcmp(marker.data(), kMarker.data(), marker.size()) != 0) {
-    return unexpected(Error::encode_failed(FileType::Flac, "the data changed since it was read"));
-  }
-  return *size;
+  return std::move(region).take();
 }
 
 }  // namespace
 
-Result<EditPlan> FlacLayout::plan_save(const SaveRequest& request) const {
-  const VorbisComments* comments = nullptr;
-  bool remove_id3v2 = false;
-  for (const auto& tag : request.tags) {
-    switch (tag->format()) {
-      case TagFormat::VorbisComments:
-        comments = dynamic_cast<const VorbisComments*>(tag.get());
-        if (!comments) {
-          return unexpected(
-              Error::encode_failed(FileType::Flac, "unexpected Vorbis comment model"));
-        }
-        break;
-      case TagFormat::Id3v2:
-        if (!tag->is_empty()) return unexpected(Error::unsupported_tag());
-        remove_id3v2 = true;
-        break;
-      default:
-        if (!tag->is_empty()) return unexpected(Error::unsupported_tag());
-        break;
-    }
+Result<void> FlacLayout::check_source(ByteStream& source, FileType file_type) const {
+  std::array<uint8_t, 4> marker{};
+  if (auto read = read_exact_at(source, marker_offset_, marker); !read) return read;
+  if (std::memcmp(marker.data(), kMarker.data(), marker.size()) != 0) {
+    return unexpected(data_changed(file_type));
   }
-  auto size = checked_source_size(request.source, marker_offset_, audio_offset_);
-  if (!size) return unexpected(std::move(size).error());
+  return {};
+}
 
-  EditPlan plan;
-  plan.source_size = *size;
-  if (remove_id3v2 && !leading_id3v2_.empty()) plan.splices.push_back({leading_id3v2_, {}});
-  if (comments) {
+Result<std::vector<Splice>> FlacLayout::splices_for(const SpliceRequest& request) const {
+  std::vector<Splice> splices;
+  if (request.tags.removes(TagFormat::Id3v2) && !leading_id3v2_.empty()) {
+    splices.push_back({leading_id3v2_, {}});
+  }
+  if (const NativeTag* tag = request.tags.primary) {
+    const auto* comments = dynamic_cast<const VorbisComments*>(tag);
+    if (!comments) {
+      return unexpected(Error::encode_failed(FileType::Flac, "unexpected Vorbis comment model"));
+    }
     auto metadata = MetadataPlanner(*this, *comments, request).plan();
     if (!metadata) return unexpected(std::move(metadata).error());
-    std::move(metadata->begin(), metadata->end(), std::back_inserter(plan.splices));
+    std::move(metadata->begin(), metadata->end(), std::back_inserter(splices));
   }
-  return plan;
+  return splices;
 }
 
 }  // namespace tagsmith::engine

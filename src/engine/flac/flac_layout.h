@@ -37,11 +37,12 @@ inline constexpr uint32_t kMaxFlacBlockLength = (uint32_t{1} << 24) - 1;
 class FlacLayout final : public ContainerLayout {
  public:
   FlacLayout(ByteRange leading_id3v2, uint64_t marker_offset, std::vector<FlacBlock> blocks,
-             uint64_t audio_offset)
+             uint64_t audio_offset, uint64_t source_size)
       : leading_id3v2_(leading_id3v2),
         marker_offset_(marker_offset),
         blocks_(std::move(blocks)),
-        audio_offset_(audio_offset) {}
+        audio_offset_(audio_offset),
+        source_size_(source_size) {}
 
   // The first leading ID3v2 tag (empty without one): removed by a save when
   // the tag is empty. Tags repeated behind it are left alone.
@@ -52,19 +53,20 @@ class FlacLayout final : public ContainerLayout {
   // The first byte after the last block: where the audio frames start.
   uint64_t audio_offset() const noexcept { return audio_offset_; }
 
-  // The plan described above. Fails before anything is written, with too
-  // much data, when a comment or picture block would pass 16 MiB - 1 bytes
-  // or the blocks would be more than the reader accepts; with "Attempted to
-  // write a tag to a format that does not support it" for an ID3v2 tag that
-  // is not empty; and when the source is not the data the layout was read
-  // from.
-  Result<EditPlan> plan_save(const SaveRequest& request) const override;
+  uint64_t source_size() const noexcept override { return source_size_; }
+  // The "fLaC" marker must still stand where it was read.
+  Result<void> check_source(ByteStream& source, FileType file_type) const override;
+  // The splices described above. Fails with too much data when a comment or
+  // picture block would pass 16 MiB - 1 bytes or the blocks would be more
+  // than the reader accepts.
+  Result<std::vector<Splice>> splices_for(const SpliceRequest& request) const override;
 
  private:
   ByteRange leading_id3v2_;
   uint64_t marker_offset_;
   std::vector<FlacBlock> blocks_;
   uint64_t audio_offset_;
+  uint64_t source_size_;
 };
 
 }  // namespace tagsmith::engine

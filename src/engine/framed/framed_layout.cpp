@@ -1,6 +1,5 @@
 #include "engine/framed/framed_layout.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,48 +22,31 @@ std::optional<ByteRange> place_of(const FramedRanges& ranges, TagFormat format) 
 
 }  // namespace
 
-Result<std::optional<Splice>> FramedLayout::plan_tag(const NativeTag& tag,
-                                                     const WriteOptions& options) const {
-  const TagFormat format = tag.format();
-  const std::optional<ByteRange> place = place_of(ranges_, format);
-  if (format == primary_tag_format(file_type_) && place) {
-    auto bytes = tag.render(options);
-    if (!bytes) return unexpected(std::move(bytes).error());
-    if (place->empty() && bytes->empty()) return std::optional<Splice>{};
-    return std::optional<Splice>(Splice{*place, std::move(*bytes)});
-  }
-  if (!file_type_carries(file_type_, format)) {
-    if (!tag.is_empty()) return unexpected(Error::unsupported_tag());
-    if (!place || place->empty()) return std::optional<Splice>{};
-    return std::optional<Splice>(Splice{*place, {}});
-  }
-  // A secondary tag keeps its stored bytes. One the file did not hold has
-  // none, and is not created.
-  if ((!place || place->empty()) && !tag.is_empty()) {
-    return unexpected(Error::encode_failed(file_type_, "cannot add a tag of a secondary format"));
-  }
-  return std::optional<Splice>{};
-}
-
-Result<EditPlan> FramedLayout::plan_save(const SaveRequest& request) const {
-  auto size = request.source.size();
-  if (!size) return unexpected(std::move(size).error());
-  if (*size != ranges_.source_size) {
-    return unexpected(Error::encode_failed(file_type_, "the data changed since it was read"));
-  }
+Result<std::vector<Splice>> FramedLayout::splices_for(const SpliceRequest& request) const {
   if (!ranges_.ordered()) {
     return unexpected(Error::encode_failed(file_type_, "the tag positions are inconsistent"));
   }
-  EditPlan plan;
-  plan.source_size = ranges_.source_size;
-  for (const auto& tag : request.tags) {
-    auto splice = plan_tag(*tag, request.options);
-    if (!splice) return unexpected(std::move(splice).error());
-    if (*splice) plan.splices.push_back(std::move(**splice));
+  std::vector<Splice> splices;
+  if (const NativeTag* primary = request.tags.primary) {
+    if (const std::optional<ByteRange> place = place_of(ranges_, primary->format())) {
+      auto bytes = primary->render(request.options);
+      if (!bytes) return unexpected(std::move(bytes).error());
+      if (!place->empty() || !bytes->empty()) splices.push_back({*place, std::move(*bytes)});
+    }
   }
-  std::sort(plan.splices.begin(), plan.splices.end(),
-            [](const Splice& a, const Splice& b) { return a.range.offset < b.range.offset; });
-  return plan;
+  for (TagFormat format : request.tags.removed) {
+    const std::optional<ByteRange> place = place_of(ranges_, format);
+    if (place && !place->empty()) splices.push_back({*place, {}});
+  }
+  // A secondary tag keeps its stored bytes. One the file did not hold has
+  // none, and is not created.
+  for (const NativeTag* tag : request.tags.secondary) {
+    const std::optional<ByteRange> place = place_of(ranges_, tag->format());
+    if ((!place || place->empty()) && !tag->is_empty()) {
+      return unexpected(Error::encode_failed(file_type_, "cannot add a tag of a secondary format"));
+    }
+  }
+  return splices;
 }
 
 }  // namespace tagsmith::engine

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/container_layout.h"
 #include "engine/io/byte_range.h"
@@ -65,12 +66,10 @@ class FramedLayout final : public ContainerLayout {
   FileType file_type() const noexcept { return file_type_; }
   const FramedRanges& ranges() const noexcept { return ranges_; }
 
-  Result<EditPlan> plan_save(const SaveRequest& request) const override;
+  uint64_t source_size() const noexcept override { return ranges_.source_size; }
+  Result<std::vector<Splice>> splices_for(const SpliceRequest& request) const override;
 
  private:
-  // The splice that stores one tag of the request, if it changes anything.
-  Result<std::optional<Splice>> plan_tag(const NativeTag& tag, const WriteOptions& options) const;
-
   FileType file_type_;
   FramedRanges ranges_;
 };

@@ -91,6 +91,9 @@ Result<ReadResult> read_ogg_file(ByteStream& stream, const OggCodec& codec,
   headers.rest_segments.assign(rest_segments.begin(), rest_segments.end());
   headers.rest_body.assign(rest_body.begin(), rest_body.end());
 
+  auto size = stream.size();
+  if (!size) return unexpected(std::move(size).error());
+  headers.source_size = *size;
   ReadResult result;
   result.file_type = codec.type;
   if (options.read_tags) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/edit/same_bytes.h"
 #include "engine/io/byte_reader.h"
 #include "engine/io/stream_read.h"
 #include "engine/ogg/ogg_comment_packet.h"
@@ -15,28 +14,11 @@
 namespace tagsmith::engine {
 namespace {
 
-// The source must still hold the header pages the layout was read from.
-Result<void> check_source(ByteStream& source, uint64_t size, const OggHeaders& headers,
-                          FileType type) {
-  const Error changed = Error::encode_failed(type, "the data changed since it was read");
-  if (size < headers.following_offset()) return unexpected(changed);
-  for (const OggPageRecord& page : headers.pages) {
-    std::array<uint8_t, OggPage::kHeaderSize> head{};
-    if (auto read = read_exact_at(source, page.offset, head); !read) return read;
-    ByteReader reader(head);
-    const bool same = reader.chars(4) == "OggS" && reader.skip(10) &&
-                      reader.u32le() == headers.serial && reader.u32le() == page.sequence &&
-                      reader.u32le() == page.checksum;
-    if (!same) return unexpected(changed);
-  }
-  return {};
-}
-
 // The splices that put the new pages in the places of the old ones: old
 // page i takes new page i, the last old page every new page after it too.
 // Old pages next to each other make one splice.
-Result<std::vector<Splice>> place_pages(ByteStream& source, const OggHeaders& headers,
-                                        std::vector<std::vector<uint8_t>> pages) {
+std::vector<Splice> place_pages(const OggHeaders& headers,
+                                std::vector<std::vector<uint8_t>> pages) {
   const std::vector<OggPageRecord>& old = headers.pages;
   std::vector<Splice> splices;
   size_t next_page = 0;
@@ -49,9 +31,7 @@ Result<std::vector<Splice>> place_pages(ByteStream& source, const OggHeaders& he
       splice.bytes.insert(splice.bytes.end(), pages[next_page].begin(), pages[next_page].end());
       std::vector<uint8_t>().swap(pages[next_page]);
     }
-    auto same = rewrites_same_bytes(source, splice);
-    if (!same) return unexpected(std::move(same).error());
-    if (!*same) splices.push_back(std::move(splice));
+    splices.push_back(std::move(splice));
     first = last + 1;
   }
   return splices;
@@ -59,29 +39,29 @@ Result<std::vector<Splice>> place_pages(ByteStream& source, const OggHeaders& he
 
 }  // namespace
 
-Result<EditPlan> OggLayout::plan_save(const SaveRequest& request) const {
-  const VorbisComments* comments = nullptr;
-  for (const auto& tag : request.tags) {
-    if (tag->format() == TagFormat::VorbisComments) {
-      comments = dynamic_cast<const VorbisComments*>(tag.get());
-      if (!comments) {
-        return unexpected(Error::encode_failed(codec_.type, "unexpected Vorbis comment model"));
-      }
-    } else if (!tag->is_empty()) {
-      return unexpected(Error::unsupported_tag());
-    }
+Result<void> OggLayout::check_source(ByteStream& source, FileType file_type) const {
+  for (const OggPageRecord& page : headers_.pages) {
+    std::array<uint8_t, OggPage::kHeaderSize> head{};
+    if (auto read = read_exact_at(source, page.offset, head); !read) return read;
+    ByteReader reader(head);
+    const bool same = reader.chars(4) == "OggS" && reader.skip(10) &&
+                      reader.u32le() == headers_.serial && reader.u32le() == page.sequence &&
+                      reader.u32le() == page.checksum;
+    if (!same) return unexpected(data_changed(file_type));
   }
-  auto size = request.source.size();
-  if (!size) return unexpected(std::move(size).error());
-  EditPlan plan;
-  plan.source_size = *size;
-  if (!comments) return plan;
+  return {};
+}
+
+Result<std::vector<Splice>> OggLayout::splices_for(const SpliceRequest& request) const {
+  std::vector<Splice> splices;
+  if (!request.tags.primary) return splices;
+  const auto* comments = dynamic_cast<const VorbisComments*>(request.tags.primary);
+  if (!comments) {
+    return unexpected(Error::encode_failed(codec_.type, "unexpected Vorbis comment model"));
+  }
   if (refusal_) return unexpected(*refusal_);
   if (headers_.pages.empty()) {
     return unexpected(Error::encode_failed(codec_.type, "no header pages were read"));
-  }
-  if (auto checked = check_source(request.source, *size, headers_, codec_.type); !checked) {
-    return unexpected(std::move(checked).error());
   }
 
   auto packet = render_comment_packet(codec_, *comments, headers_.vendor);
@@ -102,17 +82,15 @@ Result<EditPlan> OggLayout::plan_save(const SaveRequest& request) const {
 
   std::vector<std::vector<uint8_t>> pages = header_pages(input);
   const size_t page_count = pages.size();
-  auto placed = place_pages(request.source, headers_, std::move(pages));
-  if (!placed) return unexpected(std::move(placed).error());
-  plan.splices = std::move(*placed);
+  splices = place_pages(headers_, std::move(pages));
   if (page_count != headers_.pages.size()) {
     const uint32_t delta =
         static_cast<uint32_t>(page_count) - static_cast<uint32_t>(headers_.pages.size());
-    auto renumbered = renumber_later_pages(request.source, headers_.following_offset(), *size,
-                                           headers_.serial, delta, plan.splices);
+    auto renumbered = renumber_later_pages(request.source, headers_.following_offset(),
+                                           headers_.source_size, headers_.serial, delta, splices);
     if (!renumbered) return unexpected(std::move(renumbered).error());
   }
-  return plan;
+  return splices;
 }
 
 }  // namespace tagsmith::engine

@@ -37,6 +37,8 @@
 namespace tagsmith::engine {
 
 struct OggHeaders {
+  // The length of the data the headers were read from.
+  uint64_t source_size = 0;
   uint32_t serial = 0;
   // The stream's pages from its first one through the one on which the last
   // header packet ends, in file order.
@@ -76,13 +78,14 @@ class OggLayout final : public ContainerLayout {
   const OggHeaders& headers() const noexcept { return headers_; }
   const std::optional<Error>& refusal() const noexcept { return refusal_; }
 
-  // The plan described above. Fails before anything is written: with too
-  // much data when the comment packet would pass the reader's cap
-  // (kMaxOggPacketSize) or a length its 32-bit field; with "Attempted to
-  // write a tag to a format that does not support it" for another tag that
-  // is not empty; and when the source is not the data the layout was read
-  // from. Without a comment tag it changes nothing.
-  Result<EditPlan> plan_save(const SaveRequest& request) const override;
+  uint64_t source_size() const noexcept override { return headers_.source_size; }
+  // The header pages must still stand where they were read, with the same
+  // serial numbers, sequence numbers and checksums.
+  Result<void> check_source(ByteStream& source, FileType file_type) const override;
+  // The splices described above. Fail with too much data when the comment
+  // packet would pass the reader's cap (kMaxOggPacketSize) or a length its
+  // 32-bit field. Without a comment tag there are none.
+  Result<std::vector<Splice>> splices_for(const SpliceRequest& request) const override;
 
  private:
   const OggCodec& codec_;

@@ -69,24 +69,10 @@ Splice added_chunk(const IffForm& form, std::vector<uint8_t> chunk) {
 
 }  // namespace
 
-Result<EditPlan> IffFormLayout::plan_save(const SaveRequest& request) const {
-  auto size = request.source.size();
-  if (!size) return unexpected(std::move(size).error());
-  if (*size != form_.data_size) {
-    return unexpected(Error::encode_failed(kind_.file_type, "the data changed since it was read"));
-  }
-
-  const NativeTag* id3v2 = nullptr;
-  for (const auto& tag : request.tags) {
-    if (tag->format() == TagFormat::Id3v2) {
-      if (!id3v2) id3v2 = tag.get();
-    } else if (!file_type_carries(kind_.file_type, tag->format()) && !tag->is_empty()) {
-      return unexpected(Error::unsupported_tag());
-    }
-  }
-  EditPlan plan;
-  plan.source_size = form_.data_size;
-  if (!id3v2) return plan;
+Result<std::vector<Splice>> IffFormLayout::splices_for(const SpliceRequest& request) const {
+  const NativeTag* id3v2 = request.tags.primary;
+  std::vector<Splice> splices;
+  if (!id3v2) return splices;
 
   auto rendered = id3v2->render(request.options);
   if (!rendered) return unexpected(std::move(rendered).error());
@@ -121,10 +107,10 @@ Result<EditPlan> IffFormLayout::plan_save(const SaveRequest& request) const {
     if (new_form_size > kMaxSizeField) return unexpected(Error::too_much_data());
     ByteWriter field(4);
     put_size(field, kind_.size_order, static_cast<uint32_t>(new_form_size));
-    plan.splices.push_back({ByteRange{kSizeFieldOffset, 4}, std::move(field).take()});
+    splices.push_back({ByteRange{kSizeFieldOffset, 4}, std::move(field).take()});
   }
-  for (Splice& splice : chunk_splices) plan.splices.push_back(std::move(splice));
-  return plan;
+  for (Splice& splice : chunk_splices) splices.push_back(std::move(splice));
+  return splices;
 }
 
 }  // namespace tagsmith::engine

@@ -33,7 +33,8 @@ class IffFormLayout final : public ContainerLayout {
 
   const IffForm& form() const noexcept { return form_; }
 
-  Result<EditPlan> plan_save(const SaveRequest& request) const override;
+  uint64_t source_size() const noexcept override { return form_.data_size; }
+  Result<std::vector<Splice>> splices_for(const SpliceRequest& request) const override;
 
  private:
   IffLayout kind_;

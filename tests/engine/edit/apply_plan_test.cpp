@@ -16,6 +16,7 @@
 #include "edit/allocation_count.h"
 #include "edit/random_edit.h"
 #include "edit/sample_edits.h"
+#include "edit/shrinking_stream.h"
 #include "engine/edit/apply_plan.h"
 #include "engine/io/file_stream.h"
 #include "engine/io/memory_stream.h"
@@ -27,10 +28,6 @@ namespace {
 
 using namespace testing;
 using Call = FailingStream::Call;
-
-Splice splice(uint64_t offset, uint64_t length, size_t new_length) {
-  return {{offset, length}, std::vector<uint8_t>(new_length, 0xAB)};
-}
 
 TEST(CheckPlan, RefusesUnsortedOverlappingAndOutOfRangePlansBeforeTouchingAnything) {
   struct Case {
@@ -242,6 +239,26 @@ TEST(ApplyPlan, AFileThatCannotGrowKeepsItsOldLengthAndBytes) {
   auto stored = read_whole_file(file.path());
   ASSERT_TRUE(stored);
   EXPECT_EQ(*stored, content);
+}
+
+TEST(ApplyPlan, AStreamCutBeforeTheFirstWriteIsRefusedWithNothingWritten) {
+  // The old bytes of the replaced ranges are read first; the cut comes
+  // right after that read, before anything is written.
+  std::mt19937_64 rng(8);
+  const std::vector<uint8_t> content = random_bytes(rng, 2000);
+  const std::vector<EditPlan> plans{
+      {content.size(), {splice(0, 100, 100), splice(500, 4, 4)}},
+      {content.size(), {splice(0, 100, 300)}},
+      {content.size(), {splice(0, 300, 100)}},
+  };
+  for (const EditPlan& plan : plans) {
+    SCOPED_TRACE("first splice " + std::to_string(plan.splices.front().bytes.size()) + " bytes");
+    ShrinkingStream stream(content, 1000, ShrinkingStream::Size::AfterCut);
+    auto applied = apply_plan_in_place(stream, plan);
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error().text(), "an edit plan is for other data");
+    EXPECT_EQ(stream.changes(), 0u);
+  }
 }
 
 TEST(ApplyPlanToBytes, AllocatesOnceExactlyTheResultSize) {

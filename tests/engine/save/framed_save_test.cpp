@@ -199,16 +199,5 @@ TEST(FramedSave, FailsBeforeWritingAnything) {
   }
 }
 
-TEST(FramedSave, RefusesDataThatChangedSinceItWasRead) {
-  const Bytes data = concat({id3v2_tag("Old"), testing::mpeg_frames(3)});
-  const ReadResult result = with_new_id3v2(data, id3v2_tag("New"));
-  const Bytes longer = concat({data, testing::mpeg_frames(1)});
-  SpanStream source(longer);
-  auto plan =
-      result.layout->plan_save(SaveRequest{result.file_type, result.tags, source, WriteOptions{}});
-  ASSERT_FALSE(plan);
-  EXPECT_EQ(plan.error().text(), "Mpeg: the data changed since it was read");
-}
-
 }  // namespace
 }  // namespace tagsmith::engine

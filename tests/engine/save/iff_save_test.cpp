@@ -2,6 +2,7 @@
 // other chunk written back byte for byte, the form's size and pad bytes right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -177,11 +178,18 @@ TEST(IffSave, ATagOfTheOldSizeIsTheOnlyWrite) {
   }
 }
 
-// A stream that only has a size: enough for a plan that reads nothing.
+// A stream of zero bytes that only has a size: enough for a plan that reads
+// no more than the fields it compares its splices with.
 class SizeOnlyStream final : public ByteStream {
  public:
   explicit SizeOnlyStream(uint64_t size) : size_(size) {}
-  Result<size_t> read(std::span<uint8_t>) override { return size_t{0}; }
+  Result<size_t> read(std::span<uint8_t> dst) override {
+    const size_t n = static_cast<size_t>(
+        std::min<uint64_t>(dst.size(), position_ < size_ ? size_ - position_ : 0));
+    std::fill_n(dst.begin(), n, uint8_t{0});
+    position_ += n;
+    return n;
+  }
   Result<void> seek(uint64_t position) override {
     position_ = position;
     return {};

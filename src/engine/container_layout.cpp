@@ -1,0 +1,88 @@
+#include "engine/container_layout.h"
+
+#include <algorithm>
+
+#include "engine/edit/apply_plan.h"
+#include "engine/edit/same_bytes.h"
+
+namespace tagsmith::engine {
+namespace {
+
+Result<SaveTags> sorted_tags(const SaveRequest& request) {
+  SaveTags tags;
+  for (const auto& tag : request.tags) {
+    const TagFormat format = tag->format();
+    if (!file_type_carries(request.file_type, format)) {
+      if (!tag->is_empty()) return unexpected(Error::unsupported_tag());
+      tags.removed.push_back(format);
+    } else if (format == primary_tag_format(request.file_type)) {
+      if (!tags.primary) tags.primary = tag.get();
+    } else {
+      tags.secondary.push_back(tag.get());
+    }
+  }
+  return tags;
+}
+
+// Sorts the splices, joins those that touch (so that an insertion right after
+// a replaced range is one splice with it) and leaves out those that would
+// write the bytes already there. In place: a plan that renumbers every page
+// of a long stream holds a splice per page.
+Result<void> normalise(std::vector<Splice>& splices, ByteStream& source) {
+  std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+    return a.range.offset < b.range.offset;
+  });
+  size_t joined = 0;
+  for (size_t i = 0; i < splices.size(); ++i) {
+    if (joined > 0 && splices[joined - 1].range.end() == splices[i].range.offset) {
+      Splice& last = splices[joined - 1];
+      last.range.length += splices[i].range.length;
+      last.bytes.insert(last.bytes.end(), splices[i].bytes.begin(), splices[i].bytes.end());
+      continue;
+    }
+    if (joined != i) splices[joined] = std::move(splices[i]);
+    ++joined;
+  }
+  splices.resize(joined);
+  size_t changed = 0;
+  for (size_t i = 0; i < splices.size(); ++i) {
+    auto same = rewrites_same_bytes(source, splices[i]);
+    if (!same) return unexpected(std::move(same).error());
+    if (*same) continue;
+    if (changed != i) splices[changed] = std::move(splices[i]);
+    ++changed;
+  }
+  splices.resize(changed);
+  return {};
+}
+
+}  // namespace
+
+Error data_changed(FileType file_type) {
+  return Error::encode_failed(file_type, "the data changed since it was read");
+}
+
+Result<void> ContainerLayout::check_source(ByteStream& /*source*/, FileType /*file_type*/) const {
+  return {};
+}
+
+Result<EditPlan> ContainerLayout::plan_save(const SaveRequest& request) const {
+  auto tags = sorted_tags(request);
+  if (!tags) return unexpected(std::move(tags).error());
+  auto size = request.source.size();
+  if (!size) return unexpected(std::move(size).error());
+  if (*size != source_size()) return unexpected(data_changed(request.file_type));
+  if (auto same = check_source(request.source, request.file_type); !same) {
+    return unexpected(std::move(same).error());
+  }
+  auto splices = splices_for({request.file_type, *tags, request.source, request.options});
+  if (!splices) return unexpected(std::move(splices).error());
+  if (auto normalised = normalise(*splices, request.source); !normalised) {
+    return unexpected(std::move(normalised).error());
+  }
+  EditPlan plan{source_size(), std::move(*splices)};
+  if (auto checked = check_plan(plan); !checked) return unexpected(std::move(checked).error());
+  return plan;
+}
+
+}  // namespace tagsmith::engine
