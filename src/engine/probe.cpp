@@ -39,6 +39,10 @@ std::optional<FileType> signature_at_start(std::span<const uint8_t> head) noexce
   if (has_at(head, 0, "MPCK") || has_at(head, 0, "MP+")) return FileType::Mpc;
   if (has_at(head, 0, "wvpk")) return FileType::WavPack;
   if (has_at(head, 0, "RIFF") && has_at(head, 8, "WAVE")) return FileType::Wav;
+  // RF64 and BW64 say where their sizes are: in the ds64 chunk, always first.
+  if ((has_at(head, 0, "RF64") || has_at(head, 0, "BW64")) && has_at(head, 8, "WAVEds64")) {
+    return FileType::Wav;
+  }
   if (has_at(head, 0, "FORM") && (has_at(head, 8, "AIFF") || has_at(head, 8, "AIFC"))) {
     return FileType::Aiff;
   }
