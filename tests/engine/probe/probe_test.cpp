@@ -77,6 +77,11 @@ TEST(Probe, RecognisesEachSignature) {
       {"wavpack", bytes("wvpk\x20\0\0\0"), FileType::WavPack},
       {"wav", bytes("RIFF\x24\0\0\0WAVEfmt "), FileType::Wav},
       {"riff that is no wav", bytes("RIFF\x24\0\0\0AVI LIST"), std::nullopt},
+      // RF64 and BW64 say 0xFFFFFFFF where RIFF has its size; ds64 comes first.
+      {"rf64", bytes("RF64\xff\xff\xff\xffWAVEds64\x1c\0\0\0"), FileType::Wav},
+      {"bw64", bytes("BW64\xff\xff\xff\xffWAVEds64\x1c\0\0\0"), FileType::Wav},
+      {"rf64 without ds64", bytes("RF64\xff\xff\xff\xffWAVEfmt \x10\0\0\0"), std::nullopt},
+      {"rf64 that is no wave", bytes("RF64\xff\xff\xff\xffAVI ds64"), std::nullopt},
       {"aiff",
        bytes("FORM\0\0\0\x20"
              "AIFFCOMM"),
