@@ -81,7 +81,10 @@ TEST(Probe, RecognisesEachSignature) {
       {"rf64", bytes("RF64\xff\xff\xff\xffWAVEds64\x1c\0\0\0"), FileType::Wav},
       {"bw64", bytes("BW64\xff\xff\xff\xffWAVEds64\x1c\0\0\0"), FileType::Wav},
       {"rf64 without ds64", bytes("RF64\xff\xff\xff\xffWAVEfmt \x10\0\0\0"), std::nullopt},
-      {"rf64 that is no wave", bytes("RF64\xff\xff\xff\xffAVI ds64"), std::nullopt},
+      {"rf64 that is no wave",
+       bytes("RF64\xff\xff\xff\xff"
+             "AVI ds64"),
+       std::nullopt},
       {"aiff",
        bytes("FORM\0\0\0\x20"
              "AIFFCOMM"),

@@ -62,6 +62,27 @@ struct Rf64Parts {
   Bytes after_data;
   std::vector<std::pair<std::string, uint64_t>> table;
   bool piped = false;  // ds64 sizes left 0, as a pipe leaves them
+
+  Rf64Parts& named(std::string_view name) {
+    magic = name;
+    return *this;
+  }
+  Rf64Parts& before(Bytes chunks) {
+    before_data = std::move(chunks);
+    return *this;
+  }
+  Rf64Parts& after(Bytes chunks) {
+    after_data = std::move(chunks);
+    return *this;
+  }
+  Rf64Parts& sized_in_ds64(std::string id, uint64_t size) {
+    table.emplace_back(std::move(id), size);
+    return *this;
+  }
+  Rf64Parts& written_to_a_pipe() {
+    piped = true;
+    return *this;
+  }
 };
 
 // An RF64 file: ds64 with the true sizes (form, data, 50 samples), fmt, the
@@ -96,19 +117,20 @@ TEST(Rf64, ReadsTheChunksByTheirDs64Sizes) {
     uint64_t data_size = kAudio.size();
   };
   const std::vector<Case> cases{
-      {"RF64, an ID3 chunk after the data", rf64({.after_data = kId3Chunk}), "Stored"},
-      {"BW64, an ID3 chunk after the data", rf64({.magic = "BW64", .after_data = kId3Chunk}),
+      {"RF64, an ID3 chunk after the data", rf64(Rf64Parts().after(kId3Chunk)), "Stored"},
+      {"BW64, an ID3 chunk after the data", rf64(Rf64Parts().named("BW64").after(kId3Chunk)),
        "Stored"},
-      {"an ID3 chunk before the data", rf64({.before_data = kId3Chunk}), "Stored"},
+      {"an ID3 chunk before the data", rf64(Rf64Parts().before(kId3Chunk)), "Stored"},
       {"a chunk sized by the ds64 table",
-       rf64({.before_data = large_chunk("bext", filled(30)),
-             .after_data = kId3Chunk,
-             .table = {{"bext", 30}}}),
+       rf64(Rf64Parts()
+                .before(large_chunk("bext", filled(30)))
+                .after(kId3Chunk)
+                .sized_in_ds64("bext", 30)),
        "Stored"},
-      {"untagged", rf64({}), ""},
+      {"untagged", rf64(Rf64Parts()), ""},
       // Written to a pipe: the data runs to the end, as in a piped RIFF.
-      {"piped, the tag before the data", rf64({.before_data = kId3Chunk, .piped = true}), "Stored",
-       kAudio.size() + 1},
+      {"piped, the tag before the data", rf64(Rf64Parts().before(kId3Chunk).written_to_a_pipe()),
+       "Stored", kAudio.size() + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,14 +186,14 @@ TEST(Rf64, ASaveRewritesTheFormSizeInDs64Only) {
     Bytes expected;  // with the new tag, but for the form size in ds64
   };
   const std::vector<Case> cases{
-      {"a chunk added after the data", rf64({}), rf64({.after_data = new_chunk})},
-      {"BW64", rf64({.magic = "BW64"}), rf64({.magic = "BW64", .after_data = new_chunk})},
-      {"the chunk before the data replaced", rf64({.before_data = kId3Chunk}),
-       rf64({.before_data = new_chunk})},
-      {"the chunk after the data replaced", rf64({.after_data = kId3Chunk}),
-       rf64({.after_data = new_chunk})},
-      {"piped: the chunk goes before the data", rf64({.piped = true}),
-       rf64({.before_data = new_chunk, .piped = true})},
+      {"a chunk added after the data", rf64(Rf64Parts()), rf64(Rf64Parts().after(new_chunk))},
+      {"BW64", rf64(Rf64Parts().named("BW64")), rf64(Rf64Parts().named("BW64").after(new_chunk))},
+      {"the chunk before the data replaced", rf64(Rf64Parts().before(kId3Chunk)),
+       rf64(Rf64Parts().before(new_chunk))},
+      {"the chunk after the data replaced", rf64(Rf64Parts().after(kId3Chunk)),
+       rf64(Rf64Parts().after(new_chunk))},
+      {"piped: the chunk goes before the data", rf64(Rf64Parts().written_to_a_pipe()),
+       rf64(Rf64Parts().before(new_chunk).written_to_a_pipe())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,8 +218,8 @@ TEST(Rf64, ASaveRewritesTheFormSizeInDs64Only) {
 TEST(Rf64, AClearLeavesTheFileAsBeforeItWasTagged) {
   for (const std::string_view magic : {"RF64", "BW64"}) {
     SCOPED_TRACE(std::string(magic));
-    const Bytes untagged = rf64({.magic = magic});
-    EXPECT_EQ(saved(rf64({.magic = magic, .after_data = kId3Chunk}), {}), untagged);
+    const Bytes untagged = rf64(Rf64Parts().named(magic));
+    EXPECT_EQ(saved(rf64(Rf64Parts().named(magic).after(kId3Chunk)), {}), untagged);
     EXPECT_EQ(saved(saved(untagged, id3v2_tag("T", 10)), {}), untagged);
   }
 }
