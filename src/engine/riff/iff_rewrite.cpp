@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/io/byte_writer.h"
+#include "engine/riff/form_size_field.h"
 #include "engine/tag_format.h"
 
 namespace tagsmith::engine {
 namespace {
 
-constexpr uint64_t kSizeFieldOffset = 4;
 constexpr uint64_t kFormHeaderSize = 12;
 constexpr uint64_t kMaxSizeField = UINT32_MAX;
 
@@ -36,8 +36,7 @@ uint64_t form_end(const IffForm& form) noexcept {
   const uint64_t last_chunk_end = form.chunks.empty()
                                       ? kFormHeaderSize
                                       : stored_range(form.chunks.back(), form.data_size).end();
-  const uint64_t declared_end =
-      std::min<uint64_t>(8 + uint64_t{form.declared_size}, form.data_size);
+  const uint64_t declared_end = std::min(form.declared_end(), form.data_size);
   return std::max(last_chunk_end, declared_end);
 }
 
@@ -104,10 +103,9 @@ Result<std::vector<Splice>> IffFormLayout::splices_for(const SpliceRequest& requ
   if (growth != 0) {
     const auto new_form_size =
         static_cast<uint64_t>(static_cast<int64_t>(form_end(form_)) + growth) - 8;
-    if (new_form_size > kMaxSizeField) return unexpected(Error::too_much_data());
-    ByteWriter field(4);
-    put_size(field, kind_.size_order, static_cast<uint32_t>(new_form_size));
-    splices.push_back({ByteRange{kSizeFieldOffset, 4}, std::move(field).take()});
+    auto field = form_size_splice(form_, kind_.size_order, new_form_size);
+    if (!field) return unexpected(std::move(field).error());
+    splices.push_back(std::move(*field));
   }
   for (Splice& splice : chunk_splices) splices.push_back(std::move(splice));
   return splices;

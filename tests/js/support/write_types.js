@@ -76,6 +76,13 @@ const TOOL_BLIND = new Map([
   ['m4a/freeform-foreign-mean.m4a', {
     exiftool: 'exiftool names a freeform ARTISTS atom of another mean iTunes:Artists as well',
   }],
+  ...['wav/rf64-by-ffmpeg.wav', 'wav/bw64-patched-from-rf64.wav', 'wav/rf64-piped-by-ffmpeg.wav',
+    'wav/rf64-id3-chunk-appended.wav'].map((name) => [name, {
+    mutagen: 'mutagen reads no RF64 or BW64 (its WAVE wants a RIFF root chunk); ffprobe sees ' +
+      'the tag (tests/engine/riff/rf64_test.cpp)',
+    exiftool: 'exiftool reads the RF64 chunks but not the ID3 chunk among them; ffprobe sees ' +
+      'the tag (tests/engine/riff/rf64_test.cpp)',
+  }]),
 ]);
 
 const notAudio = /\.(png|jpe?g|gif|bmp|webp|tiff?|txt|md|json|py|sh)$/i;
