@@ -15,6 +15,10 @@ class ByteWriter {
  public:
   ByteWriter() = default;
   explicit ByteWriter(size_t reserve) { bytes_.reserve(reserve); }
+  // Appends to `bytes`, made to hold `reserve` bytes more.
+  ByteWriter(std::vector<uint8_t> bytes, size_t reserve) : bytes_(std::move(bytes)) {
+    bytes_.reserve(bytes_.size() + reserve);
+  }
 
   size_t size() const noexcept { return bytes_.size(); }
   std::span<const uint8_t> view() const noexcept { return bytes_; }
