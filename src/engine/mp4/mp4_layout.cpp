@@ -62,10 +62,7 @@ Result<EditPlan> Mp4Layout::plan_save(const SaveRequest& request) const {
   const bool has_ilst = layout_.tag && layout_.tag->meta && layout_.tag->meta->ilst;
   if (tag == nullptr || (tag->is_empty() && !has_ilst)) return plan;
 
-  auto ilst = tag->render(request.options);
-  if (!ilst) return unexpected(std::move(ilst).error());
-  auto change =
-      mp4::place_metadata(layout_, request.source, *ilst, request.options.preferred_padding);
+  auto change = mp4::place_metadata(layout_, request.source, *tag, request.options);
   if (!change) return unexpected(std::move(change).error());
   auto offsets = mp4::patch_offsets(layout_, request.source, change->shift);
   if (!offsets) return unexpected(std::move(offsets).error());

@@ -1,10 +1,18 @@
 #include "engine/ogg/ogg_comment_packet.h"
 
+#include "engine/ogg/ogg_packets.h"
+
 namespace tagsmith::engine {
 
 Result<OggCommentPacket> render_comment_packet(const OggCodec& codec,
                                                const VorbisComments& comments,
                                                std::string_view vendor_if_none) {
+  // Refused before a huge picture is encoded: the packet could not be
+  // stored anyway.
+  if (codec.comment_magic.size() + comments.structure_size(PictureHome::Fields, vendor_if_none) >
+      kMaxOggPacketSize) {
+    return unexpected(Error::too_much_data());
+  }
   auto structure = comments.render_structure(PictureHome::Fields, vendor_if_none);
   if (!structure) return unexpected(std::move(structure).error());
   const std::vector<uint8_t>& trailing = comments.trailing_bytes();

@@ -145,6 +145,9 @@ class VorbisComments final : public NativeTag {
   // than the reader accepts (kMaxCommentFields).
   Result<std::vector<uint8_t>> render_structure(PictureHome home,
                                                 std::string_view vendor_if_none) const;
+  // The size of what render_structure gives, worked out without rendering
+  // (a container refuses a structure too large for it before building it).
+  uint64_t structure_size(PictureHome home, std::string_view vendor_if_none) const noexcept;
 
  private:
   void split_position_fields(ItemKey number, ItemKey total);

@@ -55,7 +55,32 @@ class StructureWriter {
   bool too_large_ = false;
 };
 
+// The length of the base64 text of `size` bytes, with its padding.
+uint64_t base64_size(uint64_t size) noexcept {
+  return (size + 2) / 3 * 4;
+}
+
 }  // namespace
+
+uint64_t VorbisComments::structure_size(PictureHome home,
+                                        std::string_view vendor_if_none) const noexcept {
+  const std::string_view vendor = vendor_ ? std::string_view(*vendor_) : vendor_if_none;
+  uint64_t size = 4 + vendor.size() + 4;
+  for (const CommentField& field : fields_) {
+    uint64_t value = field.value.size();
+    if (field.picture && field.value.empty()) {
+      value = base64_size(ascii_iequals(field.name, kCoverArt) ? field.picture->data.size()
+                                                               : flac_picture_size(*field.picture));
+    }
+    size += 4 + (field.unnamed ? 0 : field.name.size() + 1) + value;
+  }
+  if (home == PictureHome::Fields) {
+    for (const FlacPicture& picture : block_pictures_) {
+      size += 4 + kMetadataBlockPicture.size() + 1 + base64_size(flac_picture_size(picture));
+    }
+  }
+  return size;
+}
 
 Result<std::vector<uint8_t>> VorbisComments::render(const WriteOptions&) const {
   return render_structure(picture_home_, {});
