@@ -37,6 +37,11 @@ class ByteWriter {
   }
   void chars(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
   void zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+  // `count` more bytes, zero until the caller fills them in.
+  std::span<uint8_t> extend(size_t count) {
+    bytes_.resize(bytes_.size() + count);
+    return std::span<uint8_t>(bytes_).last(count);
+  }
 
   // Overwrite bytes already written, at `offset` (which with the value's
   // width must lie inside what was written: a programming error otherwise).

@@ -13,8 +13,6 @@ Result<OggCommentPacket> render_comment_packet(const OggCodec& codec,
       kMaxOggPacketSize) {
     return unexpected(Error::too_much_data());
   }
-  auto structure = comments.render_structure(PictureHome::Fields, vendor_if_none);
-  if (!structure) return unexpected(std::move(structure).error());
   const std::vector<uint8_t>& trailing = comments.trailing_bytes();
   size_t kept = 0;
   switch (codec.tail) {
@@ -27,9 +25,13 @@ Result<OggCommentPacket> render_comment_packet(const OggCodec& codec,
 
   OggCommentPacket packet;
   std::vector<uint8_t>& content = packet.content;
-  content.reserve(codec.comment_magic.size() + structure->size() + kept + 1);
-  content.insert(content.end(), codec.comment_magic.begin(), codec.comment_magic.end());
-  content.insert(content.end(), structure->begin(), structure->end());
+  content.assign(codec.comment_magic.begin(), codec.comment_magic.end());
+  // The structure goes straight into the packet, with room for what follows.
+  if (auto rendered =
+          comments.render_structure_into(content, PictureHome::Fields, vendor_if_none, kept + 1);
+      !rendered) {
+    return unexpected(std::move(rendered).error());
+  }
   const auto kept_end = trailing.begin() + static_cast<std::ptrdiff_t>(kept);
   content.insert(content.end(), trailing.begin(), kept_end);
   if (codec.tail == CommentTail::FramingBit) {
