@@ -40,6 +40,7 @@ const sources = {
   wav: { codec: ['-c:a', 'pcm_s16le'] },
   aiff: { codec: ['-c:a', 'pcm_s16be'] },
   m4a: { codec: ['-c:a', 'aac'] },
+  'm4a-faststart': { codec: ['-c:a', 'aac', '-movflags', '+faststart'], ext: 'm4a' },
   flac: { codec: ['-c:a', 'flac'] },
   ogg: { codec: ['-c:a', 'libvorbis'] },
   opus: { codec: ['-c:a', 'libopus'] },
@@ -120,7 +121,7 @@ function makeSources(dir, formats) {
   const files = {};
   for (const format of formats) {
     const source = sources[format];
-    const file = path.join(dir, `source.${format}`);
+    const file = path.join(dir, `source-${format}.${source.ext ?? format}`);
     if (source.fixture) {
       fs.copyFileSync(path.join(fixtures, source.fixture), file);
     } else {
@@ -165,7 +166,7 @@ function main() {
       for (const call of calls) {
         const pictureForms = call.startsWith('writeCover') ? ['image'] : ['image', 'allImages'];
         for (const pictures of pictureForms) {
-          const file = path.join(dir, `case.${format}`);
+          const file = path.join(dir, `case${path.extname(files[format])}`);
           fs.copyFileSync(files[format], file);
           const result = runCase({ addon, file, call, pictures, size });
           fs.rmSync(file, { force: true });
