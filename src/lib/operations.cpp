@@ -67,11 +67,13 @@ binding::Result<Nothing> write_tags(std::string path, ApiAudioTags tags) {
 
 // As the read operations do, the caller's Buffer is parsed in place; the new
 // data is built from it in one allocation, so that the audio exists twice at
-// most.
+// most. The pictures stay in the caller's Buffers too, read under the same
+// lease, until the tag is rendered: a picture exists in the caller's Buffer,
+// the rendered tag and the result, never more.
 binding::Result<BufferBytes> write_tags_to_buffer(BufferBytes buffer, ApiAudioTags tags) {
-  AudioTags owned = into_owned(std::move(tags));
-  return as_buffer_result(buffer.read_in_place(
-      [&](std::span<const uint8_t> bytes) { return write_tags_to_view(bytes, std::move(owned)); }));
+  return as_buffer_result(buffer.read_in_place([&](std::span<const uint8_t> bytes) {
+    return write_tags_to_view(bytes, borrowed_view(std::move(tags)));
+  }));
 }
 
 binding::Result<Nothing> clear_tags(std::string path) {
@@ -113,7 +115,7 @@ binding::Result<std::optional<BufferBytes>> read_cover_image_from_buffer(BufferB
 // nothing is written unless the whole change is known. The plan reserves
 // the new length before any byte moves and undoes its steps when one fails.
 binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes image) {
-  Bytes picture = std::move(image).into_vector();
+  engine::SharedBytes picture(std::move(image).into_vector());
   auto reader = engine::FileStream::open_read(path);
   if (!reader) return unexpected(failure(kReadFileFailed, reader.error()));
   SourceFailureWatch watched(*reader);
@@ -128,10 +130,10 @@ binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes
   return Nothing{};
 }
 
+// The picture is read in place as writeTagsToBuffer reads it.
 binding::Result<BufferBytes> write_cover_image_to_buffer(BufferBytes buffer, BufferBytes image) {
-  Bytes picture = std::move(image).into_vector();
   return as_buffer_result(buffer.read_in_place([&](std::span<const uint8_t> audio) {
-    return write_cover_image_to_view(audio, std::move(picture));
+    return write_cover_image_to_view(audio, borrowed_view(std::move(image)));
   }));
 }
 

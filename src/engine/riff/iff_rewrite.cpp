@@ -40,29 +40,48 @@ uint64_t form_end(const IffForm& form) noexcept {
   return std::max(last_chunk_end, declared_end);
 }
 
+// Whether a chunk added after the form's last chunk must first supply the
+// pad byte that the last chunk lacks.
+bool last_chunk_lacks_pad(const IffForm& form) noexcept {
+  if (form.chunks.empty() || form.chunks.back().open_ended) return false;
+  return form.chunks.back().end() > form.data_size;
+}
+
 // The chunk that holds the tag: id, size, the tag and a pad byte after an
-// odd size. No bytes for an empty tag.
-Result<std::vector<uint8_t>> tag_chunk(std::span<const uint8_t> tag, SizeOrder order,
-                                       const WriteOptions& options) {
-  if (tag.empty()) return std::vector<uint8_t>{};
-  if (tag.size() > kMaxSizeField) return unexpected(Error::too_much_data());
-  ByteWriter out(tag.size() + 9);
-  out.chars(options.uppercase_id3v2_chunk ? "ID3 " : "id3 ");
-  put_size(out, order, static_cast<uint32_t>(tag.size()));
-  out.bytes(tag);
-  if (tag.size() % 2 != 0) out.u8(0);
+// odd size, after a pad byte for the chunk before it when `pad_first`. The
+// tag is rendered straight into the chunk's bytes (a huge picture is not
+// copied once more). No bytes for an empty tag.
+Result<std::vector<uint8_t>> tag_chunk(const NativeTag& tag, SizeOrder order,
+                                       const WriteOptions& options, bool pad_first) {
+  ByteWriter head(9);
+  if (pad_first) head.u8(0);
+  const size_t size_at = head.size() + 4;
+  head.chars(options.uppercase_id3v2_chunk ? "ID3 " : "id3 ");
+  put_size(head, order, 0);
+  std::vector<uint8_t> chunk = std::move(head).take();
+  const size_t tag_start = chunk.size();
+  if (auto rendered = tag.render_into(chunk, options, 1); !rendered) {
+    return unexpected(std::move(rendered).error());
+  }
+  const size_t tag_size = chunk.size() - tag_start;
+  if (tag_size == 0) return std::vector<uint8_t>{};
+  if (tag_size > kMaxSizeField) return unexpected(Error::too_much_data());
+  ByteWriter out(std::move(chunk), 1);
+  if (order == SizeOrder::LittleEndian) {
+    out.patch_u32le(size_at, static_cast<uint32_t>(tag_size));
+  } else {
+    out.patch_u32be(size_at, static_cast<uint32_t>(tag_size));
+  }
+  if (tag_size % 2 != 0) out.u8(0);
   return std::move(out).take();
 }
 
-// The splice that adds a tag chunk to a form without one.
+// The splice that adds a tag chunk to a form without one (the chunk made
+// with pad_first when last_chunk_lacks_pad).
 Splice added_chunk(const IffForm& form, std::vector<uint8_t> chunk) {
   if (form.chunks.empty()) return {ByteRange{kFormHeaderSize, 0}, std::move(chunk)};
   const IffChunk& last = form.chunks.back();
   if (last.open_ended) return {ByteRange{last.offset, 0}, std::move(chunk)};
-  if (last.end() > form.data_size) {
-    // The last chunk lacks its pad byte: supply it before the new chunk.
-    chunk.insert(chunk.begin(), uint8_t{0});
-  }
   return {ByteRange{stored_range(last, form.data_size).end(), 0}, std::move(chunk)};
 }
 
@@ -73,9 +92,10 @@ Result<std::vector<Splice>> IffFormLayout::splices_for(const SpliceRequest& requ
   std::vector<Splice> splices;
   if (!id3v2) return splices;
 
-  auto rendered = id3v2->render(request.options);
-  if (!rendered) return unexpected(std::move(rendered).error());
-  auto chunk = tag_chunk(*rendered, kind_.size_order, request.options);
+  const bool replaces_chunk = std::any_of(form_.chunks.begin(), form_.chunks.end(),
+                                          [](const IffChunk& c) { return is_id3v2_chunk(c); });
+  auto chunk = tag_chunk(*id3v2, kind_.size_order, request.options,
+                         !replaces_chunk && last_chunk_lacks_pad(form_));
   if (!chunk) return unexpected(std::move(chunk).error());
 
   std::vector<Splice> chunk_splices;
