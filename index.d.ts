@@ -36,13 +36,17 @@ export type ApiAudioImageType =
 /** Every picture type, each property holding its own name. */
 export declare const AudioImageType: { readonly [Name in ApiAudioImageType]: Name };
 
-/** A number within a set: a track of an album, a disc of a release. */
+/**
+ * A number within a set: a track of an album, a disc of a release. Given to
+ * a write it must be an object; `no` and `of` are whole numbers from 0 to
+ * 4294967295 (another number, NaN and Infinity included, makes the call throw).
+ */
 export interface ApiPosition {
   no?: number;
   of?: number;
 }
 
-/** A picture of a tag. */
+/** A picture of a tag. Its texts may hold no NUL character (U+0000). */
 export interface ApiImage {
   data: Buffer;
   picType: ApiAudioImageType;
@@ -53,12 +57,14 @@ export interface ApiImage {
 /**
  * The fields of a file's primary tag. Reading leaves absent fields out of
  * the object; writing changes only the fields that are present (undefined
- * counts as absent, null is refused).
+ * counts as absent, null is refused). Given to a write it must be an object
+ * (not an array); no text in it may hold a NUL character (U+0000).
  */
 export interface ApiAudioTags {
   title?: string;
   artists?: string[];
   album?: string;
+  /** A whole number from 0 to 4294967295. */
   year?: number;
   genre?: string;
   track?: ApiPosition;
@@ -101,8 +107,8 @@ export type TagsmithErrorCode =
 /**
  * An error of this module: `code` is a Node-API status name
  * ("GenericFailure" for the operations' own failures). An exception that the
- * host raised while reading an argument (a throwing getter, say) is thrown as
- * it is instead.
+ * caller's own code raised while an argument was read (a throwing getter or
+ * proxy trap, say) is thrown as it is instead.
  */
 export interface TagsmithError extends Error {
   code: TagsmithErrorCode;

@@ -32,7 +32,8 @@ using namespace tagsmith::fuzz;
 namespace {
 
 // The ranges a save must carry over unchanged: the audio of a framed file,
-// every chunk but the ID3 chunks of a WAV or AIFF file.
+// every chunk but the ID3 chunks of a WAV or AIFF file (ds64 without the
+// form size it holds).
 std::vector<ByteRange> audio_ranges(const ReadResult& result, uint64_t size) {
   if (const auto* framed = dynamic_cast<const FramedLayout*>(result.layout.get())) {
     return {framed->ranges().audio()};
@@ -43,6 +44,13 @@ std::vector<ByteRange> audio_ranges(const ReadResult& result, uint64_t size) {
       const std::string_view id = chunk_id_text(chunk.id);
       if (id == "ID3 " || id == "id3 ") continue;
       const uint64_t end = std::min<uint64_t>(chunk.end(), size);
+      const auto form_size = iff->form().large_size_field;
+      if (form_size && *form_size > chunk.offset && *form_size + 8 <= end) {
+        // RF64 and BW64 keep the form size, which a save rewrites, in ds64.
+        ranges.push_back({chunk.offset, *form_size - chunk.offset});
+        ranges.push_back({*form_size + 8, end - *form_size - 8});
+        continue;
+      }
       ranges.push_back({chunk.offset, end - chunk.offset});
     }
   }

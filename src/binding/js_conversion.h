@@ -2,7 +2,8 @@
 // JsConversion<T>::from_js turns an argument into T, JsConversion<T>::to_js
 // turns an operation's result into a JavaScript value. The binding layer
 // provides text, unsigned numbers, buffers, optional results and "nothing";
-// the records provide their own specialisations.
+// the records provide their own specialisations, and may read a field by
+// another of the binding's conversions (text without NUL, say).
 #pragma once
 
 #include <node_api.h>
@@ -102,17 +103,25 @@ struct JsConversion<std::vector<T>> {
 };
 
 // Reads the optional field `field` of a record: absent when undefined, else
-// converted as T. A failure of the read or of the conversion gets the
-// suffix " on <record>.<field>".
-template <class T>
+// converted by `convert(env, value) -> Result<T>`. A failure of the read or
+// of the conversion gets the suffix " on <record>.<field>".
+template <class T, class Convert>
 Result<std::optional<T>> optional_field_from_js(napi_env env, napi_value object,
-                                                std::string_view record, std::string_view field) {
+                                                std::string_view record, std::string_view field,
+                                                Convert convert) {
   auto present = get_present_property(env, object, field);
   if (!present) return unexpected(with_field_suffix(std::move(present).error(), record, field));
   if (!*present) return std::optional<T>();
-  auto value = from_js_value<T>(env, **present);
+  Result<T> value = convert(env, **present);
   if (!value) return unexpected(with_field_suffix(std::move(value).error(), record, field));
   return std::optional<T>(std::move(value).value());
+}
+
+// The same, converted as T by its JsConversion.
+template <class T>
+Result<std::optional<T>> optional_field_from_js(napi_env env, napi_value object,
+                                                std::string_view record, std::string_view field) {
+  return optional_field_from_js<T>(env, object, record, field, &from_js_value<T>);
 }
 
 // Builds a new record object field by field, in the order the fields are

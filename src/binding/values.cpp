@@ -1,6 +1,8 @@
 #include "binding/values.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "binding/js_error.h"
 
@@ -129,9 +131,19 @@ Result<std::string> text_from_js(napi_env env, napi_value value) {
   return unexpected(host_error(status, std::move(message)));
 }
 
+Result<std::string> text_without_nul_from_js(napi_env env, napi_value value) {
+  auto text = text_from_js(env, value);
+  if (text && text->find('\0') != std::string::npos) {
+    return unexpected(Error{Status::InvalidArg, "Text contained an unexpected NUL character"});
+  }
+  return text;
+}
+
 Result<uint32_t> uint32_from_js(napi_env env, napi_value value) {
-  uint32_t number = 0;
-  if (napi_status status = napi_get_value_uint32(env, value, &number); status != napi_ok) {
+  // Read as a double, not by napi_get_value_uint32, which wraps -1 to
+  // 4294967295 and cuts 1.5 to 1.
+  double number = 0;
+  if (napi_status status = napi_get_value_double(env, value, &number); status != napi_ok) {
     napi_valuetype type = napi_undefined;
     const std::string_view shown =
         napi_typeof(env, value, &type) == napi_ok ? type_name(type) : "Unknown";
@@ -139,7 +151,35 @@ Result<uint32_t> uint32_from_js(napi_env env, napi_value value) {
     message.append(shown).append(" into native type uint32_t");
     return unexpected(host_error(status, std::move(message)));
   }
-  return number;
+  constexpr double kLargest = std::numeric_limits<uint32_t>::max();
+  // NaN fails every comparison, so it fails here too.
+  if (!(number >= 0 && number <= kLargest && std::trunc(number) == number)) {
+    std::string message = "Failed to convert JavaScript number `";
+    message.append(describe_value(env, value))
+        .append("` into native type uint32_t: not a whole number from 0 to 4294967295");
+    return unexpected(Error{Status::InvalidArg, std::move(message)});
+  }
+  return static_cast<uint32_t>(number);
+}
+
+Result<void> expect_record_object(napi_env env, napi_value value, std::string_view record) {
+  napi_valuetype type = napi_undefined;
+  if (napi_status status = napi_typeof(env, value, &type); status != napi_ok) {
+    return unexpected(host_error(status, ""));
+  }
+  bool is_array = false;
+  if (type == napi_object) {
+    if (napi_status status = napi_is_array(env, value, &is_array); status != napi_ok) {
+      return unexpected(host_error(status, "Failed to check given napi value is array"));
+    }
+    if (!is_array) return {};
+  }
+  std::string message = "Failed to convert JavaScript value of type ";
+  message.append(is_array ? "Array" : type_name(type))
+      .append(" into record `")
+      .append(record)
+      .append("`");
+  return unexpected(Error{Status::ObjectExpected, std::move(message)});
 }
 
 Result<uint32_t> array_length(napi_env env, napi_value value) {

@@ -28,8 +28,21 @@ Result<std::optional<napi_value>> get_present_property(napi_env env, napi_value 
 // status and a message that shows the value.
 Result<std::string> text_from_js(napi_env env, napi_value value);
 
-// An unsigned 32-bit integer by the host's own conversion (no range check).
+// As text_from_js, and a string holding U+0000 fails with InvalidArg: some
+// tag formats end a text at its first NUL and others keep it whole, so such
+// a text would read back differently by the file it was written to.
+Result<std::string> text_without_nul_from_js(napi_env env, napi_value value);
+
+// An unsigned 32-bit integer: a number that is whole and from 0 to
+// 4294967295 (-0 is 0). Another number (negative, fractional, NaN, infinite,
+// too large) fails with InvalidArg instead of being wrapped or cut, a value
+// that is no number with the host's status.
 Result<uint32_t> uint32_from_js(napi_env env, napi_value value);
+
+// Succeeds when the value is an object that is neither an array nor a
+// function: the JavaScript form of a record. Anything else fails with
+// ObjectExpected and a message that names the value's type and `record`.
+Result<void> expect_record_object(napi_env env, napi_value value, std::string_view record);
 
 // The length of an array, after checking that the value is one.
 Result<uint32_t> array_length(napi_env env, napi_value value);

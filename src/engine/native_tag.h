@@ -75,6 +75,19 @@ class NativeTag {
   virtual Result<std::vector<uint8_t>> render(const WriteOptions&) const {
     return unexpected(Error::encode_failed(std::nullopt, "this tag format cannot be written yet"));
   }
+  // The same bytes appended to `out`, which is first made to hold them and
+  // `spare` bytes more, so that a container wrapping the tag (a chunk, a
+  // box) builds its bytes around them without a copy or a reallocation. A
+  // format whose tags may hold huge pictures writes straight into `out`; the
+  // others append their render. `out` is unchanged on failure.
+  virtual Result<void> render_into(std::vector<uint8_t>& out, const WriteOptions& options,
+                                   size_t spare = 0) const {
+    auto bytes = render(options);
+    if (!bytes) return unexpected(std::move(bytes).error());
+    out.reserve(out.size() + bytes->size() + spare);
+    out.insert(out.end(), bytes->begin(), bytes->end());
+    return {};
+  }
 };
 
 }  // namespace tagsmith::engine

@@ -1,13 +1,16 @@
 #include "engine/probe.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
+#include "engine/aac/adts_header.h"
 #include "engine/id3v2/id3v2_header.h"
 #include "engine/id3v2/leading_tags.h"
 #include "engine/io/stream_read.h"
+#include "engine/mpeg/frame_sync.h"
+#include "engine/mpeg/mpeg_frame_header.h"
 
 namespace tagsmith::engine {
 namespace {
@@ -36,6 +39,10 @@ std::optional<FileType> signature_at_start(std::span<const uint8_t> head) noexce
   if (has_at(head, 0, "MPCK") || has_at(head, 0, "MP+")) return FileType::Mpc;
   if (has_at(head, 0, "wvpk")) return FileType::WavPack;
   if (has_at(head, 0, "RIFF") && has_at(head, 8, "WAVE")) return FileType::Wav;
+  // RF64 and BW64 say where their sizes are: in the ds64 chunk, always first.
+  if ((has_at(head, 0, "RF64") || has_at(head, 0, "BW64")) && has_at(head, 8, "WAVEds64")) {
+    return FileType::Wav;
+  }
   if (has_at(head, 0, "FORM") && (has_at(head, 8, "AIFF") || has_at(head, 8, "AIFC"))) {
     return FileType::Aiff;
   }
@@ -52,41 +59,23 @@ std::optional<FileType> signature_after_id3v2(std::span<const uint8_t> bytes) no
   return std::nullopt;
 }
 
-// An ADTS header needs 7 bytes: 12-bit sync, layer 00, a sampling-frequency
-// index below 13 and a frame at least as long as its header.
-bool is_adts_header(std::span<const uint8_t> b) noexcept {
-  if (b.size() < 7 || b[0] != 0xFF || (b[1] & 0xF6) != 0xF0) return false;
-  const unsigned sampling_index = (b[2] >> 2) & 0xF;
-  const unsigned frame_length = ((b[3] & 0x3u) << 11) | (unsigned{b[4]} << 3) | (b[5] >> 5);
-  return sampling_index < 13 && frame_length >= 7;
-}
-
-// An MPEG audio frame header: 11-bit sync and no reserved field value.
-bool is_mpeg_header(std::span<const uint8_t> b) noexcept {
-  if (b.size() < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
-  const unsigned version = (b[1] >> 3) & 0x3;
-  const unsigned layer = (b[1] >> 1) & 0x3;
-  const unsigned bitrate = b[2] >> 4;
-  const unsigned sample_rate = (b[2] >> 2) & 0x3;
-  return version != 1 && layer != 0 && bitrate != 0xF && sample_rate != 0x3;
-}
-
-std::optional<FileType> frame_sync_type(std::span<const uint8_t> at) noexcept {
-  if (is_adts_header(at)) return FileType::Aac;
-  if (is_mpeg_header(at)) return FileType::Mpeg;
-  return std::nullopt;
-}
-
+// The first offset within max_junk bytes of `from` where an ADTS or MPEG
+// audio frame header starts a stream by the frame-sync rule (frame_sync.h),
+// and its type.
 Result<std::optional<FileType>> search_frame_sync(ByteStream& stream, uint64_t from,
                                                   uint32_t max_junk) {
-  if (auto moved = stream.seek(from); !moved) return unexpected(std::move(moved).error());
-  // Room for a candidate at every offset up to max_junk, and its header.
-  std::vector<uint8_t> window(size_t{max_junk} + 7);
-  auto n = read_up_to(stream, window);
-  if (!n) return unexpected(std::move(n).error());
-  const std::span<const uint8_t> filled(window.data(), *n);
-  for (size_t i = 0; i + 4 <= filled.size() && i <= max_junk; ++i) {
-    if (auto type = frame_sync_type(filled.subspan(i))) return type;
+  constexpr size_t kLongestHeader =
+      std::max(AdtsFrameKind::kHeaderSize, MpegFrameKind::kHeaderSize);
+  auto search = start_frame_sync_search(stream, from, max_junk, kLongestHeader);
+  if (!search) return unexpected(std::move(search).error());
+  const size_t window_size = search->window().bytes().size();
+  for (size_t i = 0; i + MpegFrameKind::kHeaderSize <= window_size && i <= max_junk; ++i) {
+    auto adts = confirmed_header_at<AdtsFrameKind>(*search, from + i);
+    if (!adts) return unexpected(std::move(adts).error());
+    if (*adts) return std::optional<FileType>(FileType::Aac);
+    auto mpeg = confirmed_header_at<MpegFrameKind>(*search, from + i);
+    if (!mpeg) return unexpected(std::move(mpeg).error());
+    if (*mpeg) return std::optional<FileType>(FileType::Mpeg);
   }
   return std::optional<FileType>{};
 }

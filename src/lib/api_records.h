@@ -44,6 +44,16 @@ ApiImage from_owned(AudioImage image);
 AudioTags into_owned(ApiAudioTags tags);
 ApiAudioTags from_owned(AudioTags tags);
 
+// The same records with borrowed picture bytes left where the caller's
+// Buffers hold them (owned ones move): a picture of hundreds of MB is not
+// copied before the tag is rendered. The bytes keep the Buffers' references
+// until the last view of them goes, but they may be read only under the
+// lease of their environment: only inside BufferBytes::read_in_place of a
+// Buffer of the same call, and no view of them may outlive it (the write
+// cores keep them in the tag they render, which goes before they return).
+engine::SharedBytes borrowed_view(binding::BufferBytes bytes);
+AudioTags borrowed_view(ApiAudioTags tags);
+
 // Bytes going to JavaScript as a Buffer over the memory they are in (or
 // over a copy, when they are only a small part of it: see
 // SharedBytes::compacted).

@@ -5,13 +5,19 @@ namespace {
 
 constexpr std::string_view kRecord = "ApiAudioTags";
 
-// Reads one field into `slot`; false once a read has failed, so the fields
-// after the first failure are never read.
-template <class T>
-bool read_field(napi_env env, napi_value object, std::string_view name, std::optional<T>& slot,
-                std::optional<Error>& failure) {
+// The text fields and the elements of the text lists: a NUL would end the
+// text in some tag formats and not in others.
+Result<std::vector<std::string>> text_list_from_js(napi_env env, napi_value value) {
+  return list_from_js<std::string>(env, value, &text_without_nul_from_js);
+}
+
+// Reads one field into `slot` by `convert`; false once a read has failed, so
+// the fields after the first failure are never read.
+template <class T, class Convert>
+bool read_field_by(napi_env env, napi_value object, std::string_view name, std::optional<T>& slot,
+                   std::optional<Error>& failure, Convert convert) {
   if (failure) return false;
-  auto value = optional_field_from_js<T>(env, object, kRecord, name);
+  auto value = optional_field_from_js<T>(env, object, kRecord, name, convert);
   if (!value) {
     failure.emplace(std::move(value).error());
     return false;
@@ -20,23 +26,43 @@ bool read_field(napi_env env, napi_value object, std::string_view name, std::opt
   return true;
 }
 
+template <class T>
+bool read_field(napi_env env, napi_value object, std::string_view name, std::optional<T>& slot,
+                std::optional<Error>& failure) {
+  return read_field_by(env, object, name, slot, failure, &from_js_value<T>);
+}
+
+bool read_text(napi_env env, napi_value object, std::string_view name,
+               std::optional<std::string>& slot, std::optional<Error>& failure) {
+  return read_field_by(env, object, name, slot, failure, &text_without_nul_from_js);
+}
+
+bool read_text_list(napi_env env, napi_value object, std::string_view name,
+                    std::optional<std::vector<std::string>>& slot, std::optional<Error>& failure) {
+  return read_field_by(env, object, name, slot, failure, &text_list_from_js);
+}
+
 }  // namespace
 
-// No property is required and no check that the value is an object is made:
-// a primitive reads as a record with every field absent, while undefined and
-// null make the first read fail. On a failure the fields converted so far
-// (borrowed picture buffers included) are released with the partial record.
+// No property is required. The value must be an object (not an array, not a
+// function): a primitive would read as a record with every field absent, and
+// a write given one would change nothing while it seemed to succeed. On a
+// failure the fields converted so far (borrowed picture buffers included)
+// are released with the partial record.
 Result<ApiAudioTags> JsConversion<ApiAudioTags>::from_js(napi_env env, napi_value value) {
+  if (auto object = expect_record_object(env, value, kRecord); !object) {
+    return unexpected(std::move(object).error());
+  }
   ApiAudioTags tags;
   std::optional<Error> failure;
-  const bool complete = read_field(env, value, "title", tags.title, failure) &&
-                        read_field(env, value, "artists", tags.artists, failure) &&
-                        read_field(env, value, "album", tags.album, failure) &&
+  const bool complete = read_text(env, value, "title", tags.title, failure) &&
+                        read_text_list(env, value, "artists", tags.artists, failure) &&
+                        read_text(env, value, "album", tags.album, failure) &&
                         read_field(env, value, "year", tags.year, failure) &&
-                        read_field(env, value, "genre", tags.genre, failure) &&
+                        read_text(env, value, "genre", tags.genre, failure) &&
                         read_field(env, value, "track", tags.track, failure) &&
-                        read_field(env, value, "albumArtists", tags.album_artists, failure) &&
-                        read_field(env, value, "comment", tags.comment, failure) &&
+                        read_text_list(env, value, "albumArtists", tags.album_artists, failure) &&
+                        read_text(env, value, "comment", tags.comment, failure) &&
                         read_field(env, value, "disc", tags.disc, failure) &&
                         read_field(env, value, "image", tags.image, failure) &&
                         read_field(env, value, "allImages", tags.all_images, failure);

@@ -50,13 +50,30 @@ engine::Result<void> apply_in_place(engine::FileStream& writer, const engine::Fi
   return engine::apply_plan_in_place(writer, plan);
 }
 
-// The plan, through a replacement file of `real` when it moves kept bytes and
-// one can be made there, else in place through the handle already open.
+// Whether the plan may be applied in place: it moves no kept byte, and each of
+// its splices either keeps its length (a tag rewritten in its own space) or
+// only appends at the end or only cuts the end. A splice that rewrites old
+// bytes with more or fewer (a trailing tag that grows over its old bytes, as
+// the ilst at the end of a file whose moov comes last) would leave neither the
+// old tag nor the new one if the write were cut short.
+bool fits_in_place(const engine::EditPlan& plan) {
+  if (engine::plan_moves_kept_bytes(plan)) return false;
+  for (const engine::Splice& splice : plan.splices) {
+    const bool same_length = splice.range.length == splice.bytes.size();
+    const bool appends = splice.range.empty() && splice.range.offset == plan.source_size;
+    const bool cuts_end = splice.bytes.empty() && splice.range.end() == plan.source_size;
+    if (!same_length && !appends && !cuts_end) return false;
+  }
+  return true;
+}
+
+// The plan, through a replacement file of `real` unless it fits in place and
+// when one can be made there, else in place through the handle already open.
 engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStream& writer,
                                      const engine::FileIdentity& locked,
                                      const std::optional<std::string>& real,
                                      const engine::EditPlan& plan) {
-  if (!real || !engine::plan_moves_kept_bytes(plan)) return apply_in_place(writer, locked, plan);
+  if (!real || fits_in_place(plan)) return apply_in_place(writer, locked, plan);
   auto replacement =
       engine::ReplacementFile::create(*real, reader.native_handle(), plan.result_size());
   if (!replacement) return unexpected(std::move(replacement).error());

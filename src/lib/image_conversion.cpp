@@ -19,16 +19,22 @@ Result<T> required_field_from_js(napi_env env, napi_value object, std::string_vi
 
 }  // namespace
 
-// In declared order; the first failure ends the conversion, and a buffer
-// already borrowed is released with the partial record.
+// An object (not an array, not a function), read in declared order; the
+// first failure ends the conversion, and a buffer already borrowed is
+// released with the partial record. The two texts may hold no NUL.
 Result<ApiImage> JsConversion<ApiImage>::from_js(napi_env env, napi_value value) {
+  if (auto object = expect_record_object(env, value, kRecord); !object) {
+    return unexpected(std::move(object).error());
+  }
   auto data = required_field_from_js<BufferBytes>(env, value, "data");
   if (!data) return unexpected(std::move(data).error());
   auto pic_type = required_field_from_js<ApiAudioImageType>(env, value, "picType");
   if (!pic_type) return unexpected(std::move(pic_type).error());
-  auto mime_type = optional_field_from_js<std::string>(env, value, kRecord, "mimeType");
+  auto mime_type = optional_field_from_js<std::string>(env, value, kRecord, "mimeType",
+                                                       &text_without_nul_from_js);
   if (!mime_type) return unexpected(std::move(mime_type).error());
-  auto description = optional_field_from_js<std::string>(env, value, kRecord, "description");
+  auto description = optional_field_from_js<std::string>(env, value, kRecord, "description",
+                                                         &text_without_nul_from_js);
   if (!description) return unexpected(std::move(description).error());
   return ApiImage{std::move(data).value(), *pic_type, std::move(mime_type).value(),
                   std::move(description).value()};

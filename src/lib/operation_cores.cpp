@@ -150,7 +150,7 @@ binding::Result<Bytes> clear_tags_to_view(std::span<const uint8_t> bytes) {
 
 namespace {
 
-AudioTags cover_record(Bytes picture) {
+AudioTags cover_record(engine::SharedBytes picture) {
   AudioTags tags;
   tags.image =
       AudioImage{std::move(picture), ApiAudioImageType::CoverFront, std::nullopt, std::nullopt};
@@ -164,7 +164,8 @@ binding::Error as_cover_failure(binding::Error error) {
 
 }  // namespace
 
-binding::Result<engine::EditPlan> plan_cover_image(engine::ByteStream& source, Bytes picture) {
+binding::Result<engine::EditPlan> plan_cover_image(engine::ByteStream& source,
+                                                   engine::SharedBytes picture) {
   auto result = probe_and_read(source);
   if (!result) return unexpected(as_cover_failure(std::move(result).error()));
   if (auto merged = merge_into_primary(*result, cover_record(std::move(picture))); !merged) {
@@ -175,13 +176,14 @@ binding::Result<engine::EditPlan> plan_cover_image(engine::ByteStream& source, B
   return std::move(plan).value();
 }
 
-binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio, Bytes picture) {
+binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio,
+                                                 engine::SharedBytes picture) {
   auto written = write_tags_to_view(audio, cover_record(std::move(picture)));
   if (!written) return unexpected(as_cover_failure(std::move(written).error()));
   return written;
 }
 
-binding::Result<Bytes> write_cover_image_to_bytes(Bytes audio, Bytes picture) {
+binding::Result<Bytes> write_cover_image_to_bytes(Bytes audio, engine::SharedBytes picture) {
   return write_cover_image_to_view(audio, std::move(picture));
 }
 

@@ -69,8 +69,10 @@ binding::Result<Bytes> clear_tags_to_view(std::span<const uint8_t> bytes);
 //
 // plan_cover_image works the whole change out from `source`, as
 // plan_write_tags does.
-binding::Result<engine::EditPlan> plan_cover_image(engine::ByteStream& source, Bytes picture);
-binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio, Bytes picture);
-binding::Result<Bytes> write_cover_image_to_bytes(Bytes audio, Bytes picture);
+binding::Result<engine::EditPlan> plan_cover_image(engine::ByteStream& source,
+                                                   engine::SharedBytes picture);
+binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio,
+                                                 engine::SharedBytes picture);
+binding::Result<Bytes> write_cover_image_to_bytes(Bytes audio, engine::SharedBytes picture);
 
 }  // namespace tagsmith

@@ -85,11 +85,13 @@ binding::Result<Nothing> write_tags(std::string path, ApiAudioTags tags) {
 
 // As the read operations do, the caller's Buffer is parsed in place; the new
 // data is built from it in one allocation, so that the audio exists twice at
-// most.
+// most. The pictures stay in the caller's Buffers too, read under the same
+// lease, until the tag is rendered: a picture exists in the caller's Buffer,
+// the rendered tag and the result, never more.
 binding::Result<BufferBytes> write_tags_to_buffer(BufferBytes buffer, ApiAudioTags tags) {
-  AudioTags owned = into_owned(std::move(tags));
-  return as_buffer_result(buffer.read_in_place(
-      [&](std::span<const uint8_t> bytes) { return write_tags_to_view(bytes, std::move(owned)); }));
+  return as_buffer_result(buffer.read_in_place([&](std::span<const uint8_t> bytes) {
+    return write_tags_to_view(bytes, borrowed_view(std::move(tags)));
+  }));
 }
 
 binding::Result<Nothing> clear_tags(std::string path) {
@@ -130,7 +132,7 @@ binding::Result<std::optional<BufferBytes>> read_cover_image_from_buffer(BufferB
 // for the cover read; damaged or unsupported content gives the messages of the
 // tag write.
 binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes image) {
-  Bytes picture = std::move(image).into_vector();
+  engine::SharedBytes picture(std::move(image).into_vector());
   FileWriteSteps steps;
   steps.plan = [&picture](engine::ByteStream& source) {
     return plan_cover_image(source, std::move(picture));
@@ -143,10 +145,10 @@ binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes
   return write_file(path, steps);
 }
 
+// The picture is read in place as writeTagsToBuffer reads it.
 binding::Result<BufferBytes> write_cover_image_to_buffer(BufferBytes buffer, BufferBytes image) {
-  Bytes picture = std::move(image).into_vector();
   return as_buffer_result(buffer.read_in_place([&](std::span<const uint8_t> audio) {
-    return write_cover_image_to_view(audio, std::move(picture));
+    return write_cover_image_to_view(audio, borrowed_view(std::move(image)));
   }));
 }
 

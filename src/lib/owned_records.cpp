@@ -14,6 +14,25 @@ std::optional<std::vector<To>> convert_pictures(std::optional<std::vector<From>>
   return converted;
 }
 
+// The worker-side record, each picture through `convert`.
+template <class Convert>
+AudioTags worker_record(ApiAudioTags tags, Convert convert) {
+  AudioTags owned{std::move(tags.title),
+                  std::move(tags.artists),
+                  std::move(tags.album),
+                  tags.year,
+                  std::move(tags.genre),
+                  tags.track,
+                  std::move(tags.album_artists),
+                  std::move(tags.comment),
+                  tags.disc,
+                  std::nullopt,
+                  std::nullopt};
+  if (tags.image) owned.image = convert(std::move(*tags.image));
+  owned.all_images = convert_pictures<AudioImage>(std::move(tags.all_images), convert);
+  return owned;
+}
+
 }  // namespace
 
 binding::BufferBytes buffer_of(const engine::SharedBytes& bytes) {
@@ -30,27 +49,29 @@ AudioImage into_owned(ApiImage image) {
                     std::move(image.description)};
 }
 
+engine::SharedBytes borrowed_view(binding::BufferBytes bytes) {
+  if (!bytes.is_borrowed()) return engine::SharedBytes(std::move(bytes).into_vector());
+  auto owner = std::make_shared<const binding::BufferBytes>(std::move(bytes));
+  // The view only: no byte is read here, on the worker.
+  const std::span<const uint8_t> view = owner->bytes();
+  return engine::SharedBytes(std::move(owner), view);
+}
+
 ApiImage from_owned(AudioImage image) {
   return ApiImage{buffer_of(image.data), image.pic_type, std::move(image.mime_type),
                   std::move(image.description)};
 }
 
 AudioTags into_owned(ApiAudioTags tags) {
-  AudioTags owned{std::move(tags.title),
-                  std::move(tags.artists),
-                  std::move(tags.album),
-                  tags.year,
-                  std::move(tags.genre),
-                  tags.track,
-                  std::move(tags.album_artists),
-                  std::move(tags.comment),
-                  tags.disc,
-                  std::nullopt,
-                  std::nullopt};
-  if (tags.image) owned.image = into_owned(std::move(*tags.image));
-  owned.all_images = convert_pictures<AudioImage>(
-      std::move(tags.all_images), [](ApiImage image) { return into_owned(std::move(image)); });
-  return owned;
+  return worker_record(std::move(tags),
+                       [](ApiImage image) { return into_owned(std::move(image)); });
+}
+
+AudioTags borrowed_view(ApiAudioTags tags) {
+  return worker_record(std::move(tags), [](ApiImage image) {
+    return AudioImage{borrowed_view(std::move(image.data)), image.pic_type,
+                      std::move(image.mime_type), std::move(image.description)};
+  });
 }
 
 ApiAudioTags from_owned(AudioTags tags) {

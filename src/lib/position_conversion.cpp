@@ -7,10 +7,13 @@ constexpr std::string_view kRecord = "ApiPosition";
 
 }  // namespace
 
-// No check that the value is an object: the properties are read as the host
-// reads them, so a number or a string gives a position with both parts
-// absent.
+// The value must be an object: a number or a string given as a track would
+// otherwise read as a position with both parts absent and change nothing.
+// Each part is a whole number from 0 to 4294967295 (uint32_from_js).
 Result<ApiPosition> JsConversion<ApiPosition>::from_js(napi_env env, napi_value value) {
+  if (auto object = expect_record_object(env, value, kRecord); !object) {
+    return unexpected(std::move(object).error());
+  }
   auto no = optional_field_from_js<uint32_t>(env, value, kRecord, "no");
   if (!no) return unexpected(std::move(no).error());
   auto of = optional_field_from_js<uint32_t>(env, value, kRecord, "of");

@@ -5,7 +5,10 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { addon } = require('./support/addon.js');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { addon, fixture } = require('./support/addon.js');
 const { runNode, jsonLines } = require('./support/child.js');
 
 const shown = (value) => `Failed to convert JavaScript value \`${value}\` into a text string`;
@@ -16,6 +19,11 @@ const notABuffer = 'Failed to get Buffer pointer and length';
 const noVariant = (value) =>
   `value \`${value}\` does not match any variant of enum \`ApiAudioImageType\``;
 const onTags = (field) => ` on ApiAudioTags.${field}`;
+const notWhole = (value) => `Failed to convert JavaScript number \`${value}\` into native type ` +
+  'uint32_t: not a whole number from 0 to 4294967295';
+const notRecord = (type, record) =>
+  `Failed to convert JavaScript value of type ${type} into record \`${record}\``;
+const HOLDS_NUL = 'Text contained an unexpected NUL character';
 
 const audio = Buffer.from('not audio');
 const picture = Buffer.from([0x89, 0x50, 0x4e, 0x47]);
@@ -71,6 +79,9 @@ const TAGS_CASES = [
     shown('Object {"name":"x"}') + onTags('album')],
   ['year a string', { year: '2024' }, 'NumberExpected', notUint32('String') + onTags('year')],
   ['year null', { year: null }, 'NumberExpected', notUint32('Null') + onTags('year')],
+  ['year a bigint', { year: 2024n }, 'NumberExpected', notUint32('BigInt') + onTags('year')],
+  ['year a Number object', { year: new Number(2024) }, 'NumberExpected',
+    notUint32('Object') + onTags('year')],
   ['genre a number', { genre: 17 }, 'StringExpected', shown('17') + onTags('genre')],
   ['comment a function', { comment: named }, 'StringExpected',
     shown('function named(..) ') + onTags('comment')],
@@ -109,6 +120,81 @@ const TAGS_CASES = [
     { allImages: [cover, { data: picture, picType: 'Front' }] }, 'InvalidArg', noVariant('Front') + ' on ApiImage.picType' + onTags('allImages')],
   ['allImages with a picture missing data', { allImages: [{ picType: 'Other' }] }, 'InvalidArg',
     'Missing field `data`' + onTags('allImages')],
+  ['image null', { image: null }, 'ObjectExpected', notRecord('Null', 'ApiImage') + onTags('image')],
+  ['image a Buffer', { image: picture }, 'InvalidArg',
+    'Missing field `data`' + onTags('image')],
+  ['image an array', { image: [picture, 'CoverFront'] }, 'ObjectExpected',
+    notRecord('Array', 'ApiImage') + onTags('image')],
+  ['a null element of allImages', { allImages: [cover, null] }, 'ObjectExpected',
+    notRecord('Null', 'ApiImage') + onTags('allImages')],
+  ['a Buffer as an element of allImages', { allImages: [picture] }, 'InvalidArg',
+    'Missing field `data`' + onTags('allImages')],
+  ['a string as an element of allImages', { allImages: ['cover.png'] }, 'ObjectExpected',
+    notRecord('String', 'ApiImage') + onTags('allImages')],
+];
+
+// Numbers that are no unsigned 32-bit integer, for each of the five
+// numeric fields: refused instead of wrapped (-1 is not 4294967295) or cut
+// (1.5 is not 1). The message shows the number as String() does.
+const NOT_WHOLE = [-1, -0.5, 0.5, 1.5, 2024.25, -4294967295, 4294967296, 4294967295.5, 1e300,
+  Number.MIN_VALUE, -Number.MAX_VALUE, NaN, Infinity, -Infinity];
+const NUMERIC_FIELDS = [
+  ['year', (n) => ({ year: n }), onTags('year')],
+  ['track.no', (n) => ({ track: { no: n, of: 12 } }), ' on ApiPosition.no' + onTags('track')],
+  ['track.of', (n) => ({ track: { no: 1, of: n } }), ' on ApiPosition.of' + onTags('track')],
+  ['disc.no', (n) => ({ disc: { no: n } }), ' on ApiPosition.no' + onTags('disc')],
+  ['disc.of', (n) => ({ disc: { of: n } }), ' on ApiPosition.of' + onTags('disc')],
+];
+const NUMBER_CASES = NUMERIC_FIELDS.flatMap(([field, tags, suffix]) => NOT_WHOLE.map(
+  (n) => [`${field} ${n}`, tags(n), 'InvalidArg', notWhole(String(n)) + suffix]));
+
+// track and disc must be objects: a number or a string once read as a
+// position without parts, and the write then changed nothing.
+const NOT_OBJECTS = [
+  [5, 'Number'], ['3/12', 'String'], [true, 'Boolean'], [null, 'Null'], [[3, 12], 'Array'],
+  [[], 'Array'], [Symbol('track'), 'Symbol'], [3n, 'BigInt'], [named, 'Function'],
+];
+const POSITION_CASES = ['track', 'disc'].flatMap((field) => NOT_OBJECTS.map(([value, type]) =>
+  [`${field} ${type}`, { [field]: value }, 'ObjectExpected',
+    notRecord(type, 'ApiPosition') + onTags(field)]));
+
+// U+0000 in any text of the record: it would end the text in some tag
+// formats (ID3v2) and not in others (Vorbis comments, MP4), so the text read
+// back would depend on the file type.
+const NUL_CASES = [
+  ['title', { title: 'a\0b' }, onTags('title')],
+  ['title only a NUL', { title: '\0' }, onTags('title')],
+  ['title ending in a NUL', { title: 'Title\0' }, onTags('title')],
+  ['album', { album: '\0Album' }, onTags('album')],
+  ['genre', { genre: 'Rock\0Pop' }, onTags('genre')],
+  ['comment', { comment: 'line\0' }, onTags('comment')],
+  ['an element of artists', { artists: ['A', 'B\0C'] }, onTags('artists')],
+  ['the NUL before a later non-string element', { artists: ['\0', 5] }, onTags('artists')],
+  ['an element of albumArtists', { albumArtists: ['Band\0'] }, onTags('albumArtists')],
+  ['image.mimeType', { image: { ...cover, mimeType: 'image/png\0' } },
+    ' on ApiImage.mimeType' + onTags('image')],
+  ['image.description', { image: { ...cover, description: 'Front\0' } },
+    ' on ApiImage.description' + onTags('image')],
+  ['the description of the second picture',
+    { allImages: [cover, { ...cover, description: '\0' }] },
+    ' on ApiImage.description' + onTags('allImages')],
+  ['the first failure wins: a NUL title before a bad year', { title: '\0', year: -1 },
+    onTags('title')],
+].map(([what, tags, suffix]) => [`NUL in ${what}`, tags, 'InvalidArg', HOLDS_NUL + suffix]);
+
+// The tags argument itself must be a record object.
+const ARGUMENT_CASES = [
+  ['no tags', [], 'Undefined'],
+  ['tags undefined', [undefined], 'Undefined'],
+  ['tags null', [null], 'Null'],
+  ['tags a number', [7], 'Number'],
+  ['tags a string', ['title=x'], 'String'],
+  ['tags a boolean', [true], 'Boolean'],
+  ['tags an array', [[{ title: 'x' }]], 'Array'],
+  ['tags an array with a title property', [Object.assign([], { title: 'x' })], 'Array'],
+  ['tags a symbol', [Symbol('tags')], 'Symbol'],
+  ['tags a bigint', [7n], 'BigInt'],
+  ['tags a function', [Object.assign(() => 0, { title: 'x' })], 'Function'],
 ];
 
 function assertThrowsExactly(call, code, message, label) {
@@ -138,17 +224,51 @@ test('a badly shaped tags argument throws with the failing field named', () => {
   }
 });
 
-test('the host refusing to read a property of undefined or null is what the call throws', () => {
-  const cases = [
-    ['no tags', [audio]],
-    ['tags null', [audio, null]],
-    ['track null', [audio, { track: null }]],
-    ['image null', [audio, { image: null }]],
-    ['a null element of allImages', [audio, { allImages: [null] }]],
-  ];
-  for (const [what, args] of cases) {
-    assert.throws(() => addon.writeTagsToBuffer(...args), TypeError, what);
+test('year, no and of that are no whole number from 0 to 4294967295 throw', () => {
+  for (const [what, tags, code, message] of NUMBER_CASES) {
+    assertThrowsExactly(() => addon.writeTagsToBuffer(audio, tags), code, message, what);
+    assertThrowsExactly(() => addon.writeTags('/nonexistent.mp3', tags), code, message, what);
   }
+});
+
+test('track and disc that are no object throw, null included', () => {
+  for (const [what, tags, code, message] of POSITION_CASES) {
+    assertThrowsExactly(() => addon.writeTagsToBuffer(audio, tags), code, message, what);
+    assertThrowsExactly(() => addon.writeTags('/nonexistent.mp3', tags), code, message, what);
+  }
+});
+
+test('a text holding U+0000 throws, wherever it is in the record', () => {
+  for (const [what, tags, code, message] of NUL_CASES) {
+    assertThrowsExactly(() => addon.writeTagsToBuffer(audio, tags), code, message, what);
+    assertThrowsExactly(() => addon.writeTags('/nonexistent.mp3', tags), code, message, what);
+  }
+});
+
+test('a tags argument that is no object throws', () => {
+  for (const [what, rest, type] of ARGUMENT_CASES) {
+    const message = notRecord(type, 'ApiAudioTags');
+    assertThrowsExactly(() => addon.writeTagsToBuffer(audio, ...rest), 'ObjectExpected', message,
+      what);
+    assertThrowsExactly(() => addon.writeTags('/nonexistent.mp3', ...rest), 'ObjectExpected',
+      message, what);
+  }
+});
+
+test('a refused record writes nothing to a real file, which a good one then changes', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tagsmith-arguments-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'song.mp3');
+  fs.copyFileSync(fixture('mp3/id3v1-only.mp3'), file);
+  const before = fs.readFileSync(file);
+  const refused = [...NUMBER_CASES, ...POSITION_CASES, ...NUL_CASES].map(([, tags]) => tags);
+  for (const tags of [...refused, 5, 'title', null]) {
+    assert.throws(() => addon.writeTags(file, tags));
+    assert.throws(() => addon.writeTagsToBuffer(before, tags));
+  }
+  assert.ok(fs.readFileSync(file).equals(before), 'the file is unchanged');
+  await addon.writeTags(file, { year: 4294967295, track: { no: 0, of: 4294967295 } });
+  assert.equal(fs.readFileSync(file).equals(before), false, 'a good record is written');
 });
 
 test('an exception raised by a getter passes through unchanged', () => {
@@ -180,16 +300,23 @@ test('well-shaped arguments are accepted, however sparse', async () => {
     {},
     { title: undefined, artists: undefined },
     { title: '', artists: [], albumArtists: [] },
-    { track: {}, disc: 5 },
-    { track: 'a string reads as a position without parts' },
+    { track: {}, disc: {} },
+    { track: { no: undefined, of: undefined } },
     { year: 0, track: { no: 4294967295, of: 0 } },
+    { year: 4294967295, disc: { no: -0, of: 4294967295 } },
+    { year: -0 },
+    { year: 2024.0, track: { no: 1e3 } },
+    { title: 'control characters other than NUL \u0001\u001f', comment: 'a\u2028b' },
+    { artists: ['a lone surrogate \ud800 is replaced'] },
     { image: { data: Buffer.alloc(0), picType: addon.AudioImageType.CoverFront } },
     { image: { ...cover, mimeType: undefined, description: '' } },
     { allImages: [] },
     { allImages: [cover, { data: picture, picType: 'Other', mimeType: 'image/webp' }] },
     { unknown: 'ignored', title: 'Title' },
-    7,
-    'a primitive reads as a record with every field absent',
+    Object.assign(Object.create(null), { title: 'no prototype' }),
+    new (class Tags { constructor() { this.title = 'a class instance'; } })(),
+    new Proxy({ title: 'through a proxy' }, {}),
+    { track: new Proxy({ no: 1 }, {}) },
   ];
   for (const tags of accepted) {
     const promise = addon.writeTagsToBuffer(audio, tags);

@@ -13,6 +13,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
 const { addon, fixture, root } = require('./support/addon.js');
+const { anotherUser, packageCopy } = require('./support/another_user.js');
 const { parseCommandLine } = require('../../bin/cli/arguments.js');
 const { commands, defaultJobs } = require('../../bin/cli/commands.js');
 const { extensionFor } = require('../../bin/cli/pictures.js');
@@ -70,17 +71,29 @@ const inputs = {
 // other users for the rows that run as one.
 let scratch;
 let folders = 0;
+// Root ignores file permissions: a run that must meet them goes through
+// setpriv as another user when the tests run as root, with a copy of the
+// package that user may read (the checkout may be in a private folder).
+const otherUser = anotherUser();
+let otherBin = BIN;
 before(() => {
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tagsmith-cli-'));
   fs.chmodSync(scratch, 0o755);
+  if (otherUser.command.length > 0) otherBin = packageCopy(path.join(scratch, 'package')).bin;
 });
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 function newWork() {
   const work = path.join(scratch, String(folders++));
   for (const [name, source] of Object.entries(inputs)) {
-    fs.mkdirSync(path.dirname(path.join(work, name)), { recursive: true, mode: 0o755 });
-    fs.copyFileSync(source, path.join(work, name));
+    const copy = path.join(work, name);
+    fs.mkdirSync(path.dirname(copy), { recursive: true });
+    fs.copyFileSync(source, copy);
+    // Readable by the other user whatever the checkout's modes and umask.
+    fs.chmodSync(copy, 0o644);
+    for (let dir = path.dirname(copy); dir !== scratch; dir = path.dirname(dir)) {
+      fs.chmodSync(dir, 0o755);
+    }
   }
   fs.chmodSync(path.join(work, 'read-only.mp3'), 0o444);
   // Other names of full.flac.
@@ -89,16 +102,11 @@ function newWork() {
   return work;
 }
 
-// Root ignores file permissions: a run that must meet them goes through
-// setpriv as another user when the tests run as root.
-function asAnotherUser() {
-  if (process.getuid?.() !== 0) return [];
-  return ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups', '--'];
-}
-
 function run(args, { cwd, user } = {}) {
-  const prefix = user === 'other' ? asAnotherUser() : [];
-  const [command, ...rest] = [...prefix, process.execPath, BIN, ...args];
+  const other = user === 'other';
+  if (other && otherUser.problem !== null) assert.fail(otherUser.problem);
+  const prefix = other ? otherUser.command : [];
+  const [command, ...rest] = [...prefix, process.execPath, other ? otherBin : BIN, ...args];
   return new Promise((resolve, reject) => {
     const child = spawn(command, rest, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
     const stdout = [];

@@ -37,6 +37,11 @@ const excluded = new Map([
   ['mp3/truncated-tag-fails.mp3', 'the ID3v2 tag runs past the end of the file'],
   ['mp3/v22-compressed-tag-fails.mp3', 'a compressed ID3v2.2 tag, which mutagen cannot read'],
   ['mp3/v25-tag-fails.mp3', 'an ID3v2.5 tag, which mutagen cannot read'],
+  ...['misc/ffmpeg-8x8.ico', 'misc/m4a-ftyp-damaged.m4a', 'misc/w64-by-ffmpeg.w64'].map((name) =>
+    [name, 'no audio file of ours, with a frame sync by chance (not_audio.test.js)']),
+  ...['wav/rf64-by-ffmpeg.wav', 'wav/bw64-patched-from-rf64.wav', 'wav/rf64-piped-by-ffmpeg.wav',
+    'wav/rf64-id3-chunk-appended.wav'].map((name) => [name, 'RF64 or BW64, which mutagen does ' +
+    'not read (its WAVE wants a RIFF root chunk); ffprobe checks them (tests/engine/riff)']),
 ]);
 
 function listFiles(dir, prefix = '') {

@@ -129,3 +129,96 @@ test('many calls on the same Buffer at once each settle with their own outcome',
     assert.equal(outcome.reason.message, NOT_AUDIO);
   }
 });
+
+// Every status name an error's code may hold (index.d.ts TagsmithErrorCode).
+const STATUS_NAMES = new Set(['Ok', 'InvalidArg', 'ObjectExpected', 'StringExpected',
+  'NameExpected', 'FunctionExpected', 'NumberExpected', 'BooleanExpected', 'ArrayExpected',
+  'GenericFailure', 'PendingException', 'Cancelled', 'EscapeCalledTwice', 'HandleScopeMismatch',
+  'CallbackScopeMismatch', 'QueueFull', 'Closing', 'BigintExpected', 'DateExpected',
+  'ArrayBufferExpected', 'DetachableArraybufferExpected', 'WouldDeadlock',
+  'NoExternalBuffersAllowed', 'Unknown']);
+
+test('every error of every function, thrown or rejected, carries a status name as code',
+  async (t) => {
+    const { fixture, fixtureBytes } = require('./support/addon.js');
+    const dir = scratchDir(t);
+    const audioFile = path.join(dir, 'audio.mp3');
+    const textFile = path.join(dir, 'text.mp3');
+    const damagedFile = path.join(dir, 'damaged.mp3');
+    const refusedFile = path.join(dir, 'refused.flac');
+    const audio = fixtureBytes('mp3/id3v1-only.mp3');
+    const damaged = fixtureBytes('mp3/junk-beyond-limit-fails.mp3');
+    fs.copyFileSync(fixture('flac/id3v2-leading.flac'), refusedFile);
+    fs.writeFileSync(textFile, 'notes');
+    fs.writeFileSync(damagedFile, damaged);
+    // Reset before every call, so that each path call meets the same file.
+    const resetAudio = () => fs.writeFileSync(audioFile, audio);
+
+    // Values that no argument accepts, and those that only some accept.
+    const anyValues = [undefined, null, 0, -1, NaN, true, '', 'a\0b', Symbol('s'), 10n, {}, [],
+      function named() {}, new ArrayBuffer(2), new Uint8Array(2), Object.create(null),
+      new Proxy({}, {})];
+    const paths = [...anyValues, path.join(dir, 'missing.mp3'), dir, textFile, damagedFile,
+      refusedFile, audioFile + '\0.mp3', Buffer.from(audioFile)];
+    const buffers = [...anyValues, Buffer.alloc(0), Buffer.from('not audio'), damaged,
+      fixtureBytes('flac/id3v2-leading.flac')];
+    const records = [...anyValues, { year: -1 }, { year: 1.5 }, { year: '2024' }, { track: 5 },
+      { disc: '1/2' },
+      { track: { no: NaN } }, { title: 'a\0b' }, { artists: ['\0'] }, { image: null },
+      { image: {} }, { image: { data: 'x', picType: 'CoverFront' } },
+      { image: { data: audio, picType: 'Front' } }, { allImages: [5] }, { allImages: {} },
+      { title: 'fine' }];
+    const pictures = [...anyValues, Buffer.alloc(0), Buffer.from('no picture')];
+    const valid = { path: audioFile, buffer: audio, record: { title: 'x' }, picture: audio };
+    const kinds = { path: paths, buffer: buffers, record: records, picture: pictures };
+    const signatures = {
+      readTags: ['path'],
+      readTagsFromBuffer: ['buffer'],
+      writeTags: ['path', 'record'],
+      writeTagsToBuffer: ['buffer', 'record'],
+      clearTags: ['path'],
+      clearTagsToBuffer: ['buffer'],
+      readCoverImageFromFile: ['path'],
+      readCoverImageFromBuffer: ['buffer'],
+      writeCoverImageToFile: ['path', 'picture'],
+      writeCoverImageToBuffer: ['buffer', 'picture'],
+    };
+    assert.deepEqual(Object.keys(signatures).sort(),
+      Object.keys(addon).filter((key) => typeof addon[key] === 'function').sort());
+
+    const seen = { thrown: new Set(), rejected: new Set() };
+    for (const [name, kindsOf] of Object.entries(signatures)) {
+      for (const [position, kind] of kindsOf.entries()) {
+        for (const [index, value] of kinds[kind].entries()) {
+          const args = kindsOf.map((other, i) => (i === position ? value : valid[other]));
+          const label = `${name}: ${kind} #${index}`;
+          resetAudio();
+          let promise;
+          try {
+            promise = addon[name](...args);
+          } catch (error) {
+            assert.ok(error instanceof Error, label);
+            assert.equal(typeof error.code, 'string', `${label}: ${error.message}`);
+            assert.ok(STATUS_NAMES.has(error.code), `${label}: ${error.code}`);
+            seen.thrown.add(error.code);
+            continue;
+          }
+          assert.ok(promise instanceof Promise, label);
+          try {
+            await promise;
+          } catch (error) {
+            assert.ok(error instanceof Error, label);
+            assert.equal(typeof error.code, 'string', `${label}: ${error.message}`);
+            assert.ok(STATUS_NAMES.has(error.code), `${label}: ${error.code}`);
+            seen.rejected.add(error.code);
+          }
+        }
+      }
+    }
+    // Both channels were met, with the codes of the argument failures and
+    // the operations' own code.
+    assert.deepEqual([...seen.rejected], ['GenericFailure']);
+    for (const code of ['StringExpected', 'InvalidArg', 'ObjectExpected', 'NumberExpected']) {
+      assert.ok(seen.thrown.has(code), `some call throws ${code}`);
+    }
+  });

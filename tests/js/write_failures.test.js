@@ -9,12 +9,11 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 const { runNode, jsonLines } = require('./support/child.js');
+const { anotherUser, packageCopy } = require('./support/another_user.js');
 const { pictures } = require('./support/write_records.js');
-const { REFUSED, TYPES, BUILT, fixturesOf, firstWritable, builtTypes } =
-  require('./support/write_types.js');
+const { REFUSED, TYPES, fixturesOf, firstWritable } = require('./support/write_types.js');
 
 const OPEN = 'Failed to open file: ';
 const READ_FILE = 'Failed to read file: ';
@@ -98,10 +97,7 @@ test('data that is no audio we read: text, an empty MP3, and the damaged fixture
 });
 
 test('audio whose save is refused: a leading ID3v2 tag the type cannot carry', async (t) => {
-  const refused = [...REFUSED].filter(([relative]) => builtTypes()
-    .some((type) => fixturesOf(type).includes(relative)));
-  if (refused.length === 0) t.skip('no type with such a fixture writes yet');
-  for (const [relative, reason] of refused) {
+  for (const [relative, reason] of REFUSED) {
     const messages = [WRITE + reason, CLEAR + reason, COVER + WRITE + reason];
     await assertAllFail(t, relative, fixtureBytes(relative), { buffer: messages, file: messages });
   }
@@ -131,20 +127,10 @@ test('paths that cannot be opened: missing, a directory', async (t) => {
   assert.deepStrictEqual(fs.readdirSync(directory), [], 'the directory is left empty');
 });
 
-// Root may write any file: the read-only case runs as another user then.
-function asAnotherUser() {
-  if (process.getuid?.() !== 0) return { command: [], problem: null };
-  const setpriv = spawnSync('setpriv', ['--version'], { encoding: 'utf8' });
-  if (setpriv.error || setpriv.status !== 0) {
-    return { problem: `running as root, and setpriv cannot run: ${setpriv.error?.message ??
-      setpriv.stderr}` };
-  }
-  return { command: ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups'],
-    problem: null };
-}
-
 test('a read-only file: the write open fails, after the parse for a cover', async (t) => {
-  const user = asAnotherUser();
+  // Root may write any file: this runs as another user then, from a copy
+  // of the package that user may read.
+  const user = anotherUser();
   if (user.problem !== null) {
     if (process.env.CI) assert.fail(user.problem);
     t.skip(user.problem);
@@ -152,16 +138,14 @@ test('a read-only file: the write open fails, after the parse for a cover', asyn
   }
   const dir = scratchDir(t);
   fs.chmodSync(dir, 0o755);
+  const copy = packageCopy(path.join(dir, 'package'));
   // One untouched fixture of each built type, the refused ones, and text.
   const cases = [];
-  for (const type of builtTypes()) {
+  for (const type of TYPES) {
     cases.push([await firstWritable(type), OPEN + osText('EACCES'), WRITE_FILE + osText('EACCES')]);
   }
   for (const [relative, reason] of REFUSED) {
-    const type = TYPES.find((candidate) => fixturesOf(candidate).includes(relative));
-    if (BUILT.has(type.name)) {
-      cases.push([relative, OPEN + osText('EACCES'), COVER + WRITE + reason]);
-    }
+    cases.push([relative, OPEN + osText('EACCES'), COVER + WRITE + reason]);
   }
   cases.push(['misc/text.txt', OPEN + osText('EACCES'), COVER + NOT_AUDIO]);
   const files = cases.map(([relative], i) => {
@@ -184,7 +168,8 @@ test('a read-only file: the write open fails, after the parse for a cover', asyn
         ]));
       }
     })();`;
-  const child = await runNode(script, { wrapper: user.command });
+  const child = await runNode(script, { wrapper: user.command, addonModule: copy.addonModule,
+    env: copy.env, cwd: dir });
   assert.equal(child.code, 0, child.stderr);
   const lines = jsonLines(child.stdout);
   cases.forEach(([relative, open, cover], i) => {

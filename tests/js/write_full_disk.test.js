@@ -13,7 +13,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
-const { builtTypes, firstWritable } = require('./support/write_types.js');
+const { TYPES, firstWritable } = require('./support/write_types.js');
 
 const NO_SPACE = `No space left on device (os error ${os.constants.errno.ENOSPC})`;
 const WRITE = 'Failed to write audio to buffer: ';
@@ -75,7 +75,7 @@ test('writes that grow a file on a full file system fail and keep the old bytes'
   const dir = fs.mkdtempSync(path.join(root, 'full-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
-  for (const type of builtTypes()) {
+  for (const type of TYPES) {
     await t.test(type.name, async () => {
       const relative = await firstWritable(type);
       const bytes = fixtureBytes(relative);

@@ -51,9 +51,7 @@ const FIXTURES = [
   'm4a/tags-faststart.mp4',
   'm4a/write-moov-last.m4a',
 ];
-// Where the tag's growth moves no kept byte: moov, the ilst's last parent,
-// ends the file.
-const GROWS_AT_THE_END = new Set(['m4a/write-moov-last.m4a']);
+
 
 // The names in the folder that are not the ones the test made.
 function strayEntries(dir, made) {
@@ -111,11 +109,8 @@ test('a write that moves the audio replaces the file; one that fits writes in pl
       const before = fs.statSync(file);
       await addon.writeTags(file, growing);
       const grown = fs.statSync(file);
-      if (GROWS_AT_THE_END.has(relative)) {
-        assert.equal(grown.ino, before.ino, `${relative}: written in place`);
-      } else {
-        assert.notEqual(grown.ino, before.ino, `${relative}: a new file took the name`);
-      }
+      // Also where moov ends the file: its ilst grows over its old bytes.
+      assert.notEqual(grown.ino, before.ino, `${relative}: a new file took the name`);
       assert.equal(grown.mode & 0o7777, mode, `${relative}: the mode is kept`);
       assert.ok(fs.readFileSync(file).equals(await addon.writeTagsToBuffer(
         fixtureBytes(relative), growing)), `${relative}: the bytes of the Buffer form`);
@@ -124,7 +119,18 @@ test('a write that moves the audio replaces the file; one that fits writes in pl
       assert.equal(fs.statSync(file).ino, grown.ino, `${relative}: written in place`);
       assert.equal((await addon.readTags(file)).title, 'MOVED', relative);
     }
-    assert.deepStrictEqual(strayEntries(dir, FIXTURES.map((f) => path.basename(f))), []);
+    // A tag added at the end (an "ID3 " chunk after the audio, the RIFF size
+    // rewritten) moves nothing and writes only its bytes.
+    const wav = path.join(dir, 'list-info-only.wav');
+    fs.writeFileSync(wav, fixtureBytes('wav/list-info-only.wav'));
+    const before = fs.statSync(wav);
+    await addon.writeTags(wav, growing);
+    const after = fs.statSync(wav);
+    assert.equal(after.ino, before.ino, 'a tag appended in place');
+    assert.ok(after.size > before.size);
+    assert.equal((await addon.readTags(wav)).title, 'moved');
+    assert.deepStrictEqual(strayEntries(dir, [...FIXTURES.map((f) => path.basename(f)),
+      'list-info-only.wav']), []);
   });
 
 test('symbolic links stay links; their targets are replaced', async (t) => {

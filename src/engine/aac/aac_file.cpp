@@ -6,8 +6,7 @@ Result<AacScan> scan_aac_file(ByteStream& stream, const ReadOptions& options) {
   // ADTS files carry no APE tag, only an ID3v1 tag at the end.
   TrailingScan id3v1_only;
   id3v1_only.look_for_ape = false;
-  const FrameStreamKind<AdtsHeader, decltype(&parse_adts_header)> kind{
-      FileType::Aac, parse_adts_header, "no ADTS frame found", id3v1_only};
+  const FrameStreamKind<AdtsFrameKind> kind{FileType::Aac, "no ADTS frame found", id3v1_only};
   return scan_frame_stream(stream, options, kind);
 }
 

@@ -18,4 +18,10 @@ std::optional<AdtsHeader> parse_adts_header(std::span<const uint8_t> b) noexcept
   return header;
 }
 
+bool adts_frames_continue(const AdtsHeader& first, const AdtsHeader& next) noexcept {
+  return first.profile == next.profile &&
+         first.sampling_frequency_index == next.sampling_frequency_index &&
+         first.channel_configuration == next.channel_configuration;
+}
+
 }  // namespace tagsmith::engine

@@ -27,4 +27,22 @@ struct AdtsHeader {
 // escape), or a frame length shorter than the header.
 std::optional<AdtsHeader> parse_adts_header(std::span<const uint8_t> bytes) noexcept;
 
+// Whether `next` can follow `first` in one stream: the same profile,
+// sampling frequency and channel configuration.
+bool adts_frames_continue(const AdtsHeader& first, const AdtsHeader& next) noexcept;
+
+// ADTS frames for the frame-sync rule (engine/mpeg/frame_sync.h). Every
+// ADTS frame states its length.
+struct AdtsFrameKind {
+  using Header = AdtsHeader;
+  static constexpr size_t kHeaderSize = AdtsHeader::kSize;
+  static std::optional<Header> parse(std::span<const uint8_t> bytes) noexcept {
+    return parse_adts_header(bytes);
+  }
+  static uint32_t frame_length(const Header& header) noexcept { return header.frame_length; }
+  static bool continues(const Header& first, const Header& next) noexcept {
+    return adts_frames_continue(first, next);
+  }
+};
+
 }  // namespace tagsmith::engine

@@ -2,7 +2,8 @@
 // is written: the new content as the old content with some byte ranges
 // replaced. Applying a plan (edit/apply_plan.h) in place moves the unchanged
 // ranges with a bounded buffer; applying it to a copy builds the new content
-// in one allocation. Both give the same bytes.
+// in one allocation; applying it to a new stream writes the new content from
+// its start to its end. All three give the same bytes.
 #pragma once
 
 #include <cstdint>

@@ -65,7 +65,8 @@ InPlaceEdit::InPlaceEdit(ByteStream& stream, const EditPlan& plan, size_t move_c
   }
   uint64_t longest = 0;
   for (const Move& m : moves_) longest = std::max(longest, m.length);
-  buffer_.resize(static_cast<size_t>(std::min<uint64_t>(longest, std::max<size_t>(move_chunk, 1))));
+  write_chunk_ = std::max<size_t>(move_chunk, 1);
+  buffer_.resize(static_cast<size_t>(std::min<uint64_t>(longest, write_chunk_)));
 }
 
 Result<void> InPlaceEdit::run() {
@@ -130,10 +131,21 @@ Result<void> InPlaceEdit::transfer(const Move& m, uint64_t& done, std::optional<
 
 Result<void> InPlaceEdit::write_splices() {
   for (size_t i = plan_.splices.size(); i-- > 0;) {
-    const std::vector<uint8_t>& bytes = plan_.splices[i].bytes;
-    if (bytes.empty()) continue;
-    written_ = true;
-    if (auto written = write_at(stream_, targets_[i], bytes); !written) return written;
+    const std::span<const uint8_t> bytes = plan_.splices[i].bytes;
+    // From the end of the splice to its start, in pieces of at most the move
+    // chunk; past a page, the header at the start on its own, last of all.
+    const size_t head = bytes.size() > kOneWriteSplice ? kSpliceHead : 0;
+    size_t end = bytes.size();
+    while (end > 0) {
+      const size_t piece = end > head ? std::min(end - head, write_chunk_) : end;
+      written_ = true;
+      if (auto written =
+              write_at(stream_, targets_[i] + (end - piece), bytes.subspan(end - piece, piece));
+          !written) {
+        return written;
+      }
+      end -= piece;
+    }
   }
   return {};
 }

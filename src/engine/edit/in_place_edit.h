@@ -8,7 +8,21 @@
 // bounded buffer (runs moving towards the end first, the last one first, then
 // those moving towards the start, the first one first, so that no run
 // overwrites one that has not moved yet); the new bytes are written from the
-// last splice to the first; a shrinking stream is cut last.
+// last splice to the first, each splice from its end to its start (see
+// kSpliceHead); a shrinking stream is cut last.
+//
+// A plan that moves nothing (plan_moves_kept_bytes) writes only the new
+// bytes, in that order, so that a save cut short between two writes (a
+// killed process) leaves the containers parsable: they keep a size in front
+// of what it measures, and each size is written after everything it
+// measures, those near the start of the file last. In MP4 (where moov's
+// damage makes the audio unplayable) the ilst region (the ilst, its items
+// and the free box that takes up the rest) is written first, its header
+// last; then, where they change, the sizes of meta and udta; moov's size
+// last of all: until then the old sizes stand over content that fills the
+// old space. In WAV and AIFF the form's size at byte 4 goes after the ID3
+// chunk. A plan that moves kept bytes leaves the file inconsistent while
+// they move: only the undo (below) or a replacement file keeps it whole.
 //
 // Undoing goes backwards: the chunk being written goes back to its source, the
 // runs move back in the reverse order, the saved old bytes are written again,
@@ -25,6 +39,15 @@
 #include "engine/io/byte_stream.h"
 
 namespace tagsmith::engine {
+
+// A splice's bytes up to a page long are written in one call. Of a longer
+// splice, the first kSpliceHead bytes (enough for a chunk, block or box
+// header with its size: an MP4 box with a 64-bit size has 16) are written on
+// their own, after the rest: a long write can be cut short between two of
+// its pages (by a kill), and then leaves the splice's header as it was, not
+// a new size in front of old content.
+inline constexpr size_t kOneWriteSplice = 4096;
+inline constexpr size_t kSpliceHead = 16;
 
 class InPlaceEdit {
  public:
@@ -67,6 +90,7 @@ class InPlaceEdit {
   std::vector<uint64_t> targets_;  // each splice's new offset
   std::vector<Saved> saved_;
   std::vector<uint8_t> buffer_;
+  size_t write_chunk_ = 1;  // the most bytes one write of a splice's bytes passes on
 
   // How far the edit got.
   bool reserved_ = false;  // a reservation was attempted: the stream may be longer

@@ -10,7 +10,7 @@ namespace tagsmith::engine {
 
 Result<bool> rewrites_same_bytes(ByteStream& source, const Splice& splice) {
   if (splice.bytes.size() != splice.range.length) return false;
-  std::array<uint8_t, 64 * 1024> buffer{};
+  std::array<uint8_t, 64 * 1024> buffer;  // filled by each read before it is compared
   uint64_t done = 0;
   while (done < splice.range.length) {
     const size_t n =

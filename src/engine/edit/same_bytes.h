@@ -1,6 +1,6 @@
-// Whether a splice would only write back the bytes already there: a layout
-// leaves such splices out of its plan, so that a save that changes nothing
-// writes nothing.
+// Whether a splice would only write back the bytes already there: a save
+// leaves such splices out of its plan (ContainerLayout::plan_save), so that
+// a save that changes nothing writes nothing.
 #pragma once
 
 #include "engine/edit/edit_plan.h"

@@ -91,14 +91,15 @@ Frame picture_frame(const Picture& picture) {
   fields.picture_type = picture.type_code <= 0xFF ? static_cast<uint8_t>(picture.type_code) : 0;
   fields.description = sanitize_utf8(picture.description.value_or(std::string()));
 
-  ByteWriter out(picture.data.size() + mime.size() + fields.description.size() + 4);
+  ByteWriter out(mime.size() + fields.description.size() + 4);
   out.u8(kUtf8);
   write_terminated(out, mime);
   out.u8(fields.picture_type);
   write_terminated(out, fields.description);
   fields.data_offset = out.size();
-  out.bytes(picture.data);
-  return made_frame("APIC", std::move(out), std::move(fields));
+  Frame frame = made_frame("APIC", std::move(out), std::move(fields));
+  frame.image_after_content = picture.data;
+  return frame;
 }
 
 }  // namespace tagsmith::engine::id3v2

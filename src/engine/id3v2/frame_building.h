@@ -22,7 +22,8 @@ Frame user_text_frame(std::string description, std::vector<std::string> values);
 Frame comment_frame(std::string language, std::string description, std::vector<std::string> values);
 
 // An APIC frame: the MIME type in Latin-1 (empty when the picture has none),
-// the picture type, the description (empty when none) and the bytes. A type
+// the picture type, the description (empty when none) and the bytes, which
+// the frame shares rather than copies (Frame::image_after_content). A type
 // code past what the byte holds is stored as 0 (other).
 Frame picture_frame(const Picture& picture);
 

@@ -137,6 +137,7 @@ std::optional<V24Frame> to_v24(const Frame& frame, bool takes_merged_date) {
     out.data = link_of_lnk(data);
   } else {
     out.data = *frame.stored_data;
+    out.image = frame.image_after_content;
     if (keeps_packed_data(frame)) {
       if (flags.compressed) out.flags |= kCompression;
       if (flags.encryption_method) {

@@ -13,14 +13,19 @@ namespace tagsmith::engine::id3v2 {
 
 // One frame in the ID3v2.4 layout: its body is the header extension that
 // the flags announce (group, encryption method, data length indicator, in
-// that order) followed by the data.
+// that order) followed by the data and the image of a picture frame made by
+// an edit (Frame::image_after_content), which nobody copies before the
+// render.
 struct V24Frame {
   std::string id;
   uint16_t flags = 0;
   std::vector<uint8_t> header_extension;
   SharedBytes data;
+  SharedBytes image;
 
-  uint64_t body_size() const noexcept { return header_extension.size() + data.size(); }
+  uint64_t body_size() const noexcept {
+    return header_extension.size() + data.size() + image.size();
+  }
 };
 
 // Whether a render writes the frame. These are not: TDAT and TIME frames

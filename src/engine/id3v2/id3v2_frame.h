@@ -96,12 +96,18 @@ struct Frame {
   // (too much to inflate, memory) rather than in the bytes.
   std::optional<ErrorKind> damage;
   FrameFields fields;
+  // The image of a picture frame made by an edit, which ends the body after
+  // `content` instead of being copied into it, so that a huge picture stays
+  // where its caller put it until the tag is rendered; empty otherwise.
+  SharedBytes image_after_content;
 
-  // The bytes of a picture frame's image, sharing the content's buffer;
-  // empty for other frames.
+  // The bytes of a picture frame's image, sharing the content's buffer (or
+  // the caller's, for a frame made by an edit); empty for other frames.
   SharedBytes picture_data() const noexcept {
     const auto* picture = std::get_if<PictureFields>(&fields);
-    return picture ? content.slice_from(picture->data_offset) : SharedBytes{};
+    if (!picture) return SharedBytes{};
+    if (!image_after_content.empty()) return image_after_content;
+    return content.slice_from(picture->data_offset);
   }
 };
 

@@ -47,6 +47,9 @@ class Id3v2Tag final : public NativeTag {
   bool is_empty() const noexcept override;
   // Always ID3v2.4 (see id3v2_render.cpp).
   Result<std::vector<uint8_t>> render(const WriteOptions& options) const override;
+  // Written straight into `out`, in one reservation of the exact size.
+  Result<void> render_into(std::vector<uint8_t>& out, const WriteOptions& options,
+                           size_t spare = 0) const override;
 
   // The header as read: version (major, minor), flags and size. Frames keep
   // the version of their own layout (id3v2::Frame::major).

@@ -33,6 +33,15 @@ void put_header(ByteWriter& out, std::string_view magic, uint8_t flags, uint64_t
 }  // namespace
 
 Result<std::vector<uint8_t>> Id3v2Tag::render(const WriteOptions& options) const {
+  std::vector<uint8_t> out;
+  if (auto rendered = render_into(out, options); !rendered) {
+    return unexpected(std::move(rendered).error());
+  }
+  return out;
+}
+
+Result<void> Id3v2Tag::render_into(std::vector<uint8_t>& bytes, const WriteOptions& options,
+                                   size_t spare) const {
   if (options.id3v2_version != 4) {
     return unexpected(Error::encode_failed(std::nullopt, "ID3v2 tags are written as version 2.4"));
   }
@@ -53,7 +62,7 @@ Result<std::vector<uint8_t>> Id3v2Tag::render(const WriteOptions& options) const
     size += kFrameHeaderSize + converted->body_size();
     frames.push_back(std::move(*converted));
   }
-  if (frames.empty()) return std::vector<uint8_t>{};
+  if (frames.empty()) return {};
 
   const bool footer = header_.has_footer();
   if (!footer) size += options.preferred_padding;
@@ -61,7 +70,8 @@ Result<std::vector<uint8_t>> Id3v2Tag::render(const WriteOptions& options) const
 
   uint8_t flags = header_.experimental() ? kExperimentalFlag : 0;
   if (footer) flags |= kFooterFlag;
-  ByteWriter out(static_cast<size_t>(Id3v2Header::kSize * (footer ? 2 : 1) + size));
+  ByteWriter out(std::move(bytes),
+                 static_cast<size_t>(Id3v2Header::kSize * (footer ? 2 : 1) + size) + spare);
   put_header(out, "ID3", flags, size);
   for (const id3v2::V24Frame& frame : frames) {
     out.chars(frame.id);
@@ -69,13 +79,15 @@ Result<std::vector<uint8_t>> Id3v2Tag::render(const WriteOptions& options) const
     out.u16be(frame.flags);
     out.bytes(frame.header_extension);
     out.bytes(frame.data.span());
+    out.bytes(frame.image.span());
   }
   if (footer) {
     put_header(out, "3DI", flags, size);
   } else {
     out.zeros(options.preferred_padding);
   }
-  return std::move(out).take();
+  bytes = std::move(out).take();
+  return {};
 }
 
 }  // namespace tagsmith::engine

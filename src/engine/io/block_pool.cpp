@@ -129,6 +129,8 @@ class BlockPool {
   Block take(size_t capacity) {
     {
       std::lock_guard lock(mutex_);
+      ++lent_blocks_;
+      lent_bytes_ += capacity;
       if (auto found = blocks_.find(capacity); found != blocks_.end() && !found->second.empty()) {
         Block block = std::move(found->second.back().block);
         found->second.pop_back();
@@ -166,7 +168,7 @@ class BlockPool {
 
   BlockPoolState state() {
     std::lock_guard lock(mutex_);
-    return {cached_blocks_, cached_bytes_};
+    return {cached_blocks_, cached_bytes_, lent_blocks_, lent_bytes_};
   }
 
  private:
@@ -237,6 +239,8 @@ class BlockPool {
   std::map<size_t, std::vector<Cached>> blocks_;
   size_t cached_blocks_ = 0;
   size_t cached_bytes_ = 0;
+  uint64_t lent_blocks_ = 0;
+  uint64_t lent_bytes_ = 0;
   bool releaser_tried_ = false;
   bool releaser_running_ = false;
   // The releasing thread waits for the pool to hold a block again.

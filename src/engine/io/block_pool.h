@@ -60,6 +60,9 @@ class FillableBytes {
 struct BlockPoolState {
   size_t cached_blocks = 0;
   size_t cached_bytes = 0;
+  // Every block lent out since the process started, reused or new.
+  uint64_t lent_blocks = 0;
+  uint64_t lent_bytes = 0;
 };
 BlockPoolState block_pool_state();
 

@@ -15,6 +15,10 @@ class ByteWriter {
  public:
   ByteWriter() = default;
   explicit ByteWriter(size_t reserve) { bytes_.reserve(reserve); }
+  // Appends to `bytes`, made to hold `reserve` bytes more.
+  ByteWriter(std::vector<uint8_t> bytes, size_t reserve) : bytes_(std::move(bytes)) {
+    bytes_.reserve(bytes_.size() + reserve);
+  }
 
   size_t size() const noexcept { return bytes_.size(); }
   std::span<const uint8_t> view() const noexcept { return bytes_; }
@@ -33,6 +37,11 @@ class ByteWriter {
   }
   void chars(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
   void zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+  // `count` more bytes, zero until the caller fills them in.
+  std::span<uint8_t> extend(size_t count) {
+    bytes_.resize(bytes_.size() + count);
+    return std::span<uint8_t>(bytes_).last(count);
+  }
 
   // Overwrite bytes already written, at `offset` (which with the value's
   // width must lie inside what was written: a programming error otherwise).

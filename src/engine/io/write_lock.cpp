@@ -116,13 +116,14 @@ struct flock mark_range(short type) noexcept {
 InPlaceWriteMark::InPlaceWriteMark(const FileIdentity& file, int fd) noexcept
     : slot_(slot_of(file)), fd_(fd), locked_(false) {
   mark_slots()[slot_].begun.fetch_add(1, std::memory_order_seq_cst);
-#ifdef F_OFD_SETLKW
-  // Another process's mark of the same file cannot be held: the writers of
-  // a file take their turns first. The wait is for safety only.
+#ifdef F_OFD_SETLK
+  // Without waiting: the writers of a file take their turns first, so the
+  // only lock in the way is another program's over the whole file, and the
+  // mark is then left out (other processes see the times alone).
   struct flock range = mark_range(F_WRLCK);
   int result = 0;
   do {
-    result = ::fcntl(fd_, F_OFD_SETLKW, &range);
+    result = ::fcntl(fd_, F_OFD_SETLK, &range);
   } while (result != 0 && errno == EINTR);
   locked_ = result == 0;
 #endif
@@ -142,7 +143,8 @@ bool in_place_write_running(int fd) noexcept {
 #ifdef F_OFD_GETLK
   struct flock range = mark_range(F_RDLCK);
   if (::fcntl(fd, F_OFD_GETLK, &range) != 0) return false;
-  return range.l_type != F_UNLCK;
+  // Only a mark counts: another program's lock over the whole file is none.
+  return range.l_type == F_WRLCK && range.l_start == kMarkByte && range.l_len == 1;
 #else
   static_cast<void>(fd);
   return false;

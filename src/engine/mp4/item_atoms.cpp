@@ -40,12 +40,31 @@ void patch_size(std::vector<uint8_t>& bytes, const BoxHeader& header, uint64_t s
 }  // namespace
 
 std::vector<uint8_t> data_atom(uint32_t type_code, std::span<const uint8_t> value) {
-  ByteWriter out(16 + value.size());
-  box_header(out, 16 + value.size(), box::kData);
-  out.u32be(type_code & 0xFFFFFF);
-  out.u32be(0);
+  ByteWriter out(data_atom_header(type_code, value.size()), value.size());
   out.bytes(value);
   return std::move(out).take();
+}
+
+std::vector<uint8_t> data_atom_header(uint32_t type_code, uint64_t value_size) {
+  ByteWriter out(kDataAtomHeaderSize);
+  box_header(out, kDataAtomHeaderSize + value_size, box::kData);
+  out.u32be(type_code & 0xFFFFFF);
+  out.u32be(0);
+  return std::move(out).take();
+}
+
+std::vector<uint8_t> item_atom_header(const FourCC& type, uint64_t size) {
+  ByteWriter out(8);
+  box_header(out, size, type);
+  return std::move(out).take();
+}
+
+std::vector<uint8_t> resized_header(std::span<const uint8_t> header_bytes, const BoxHeader& header,
+                                    uint64_t size) {
+  if (header_bytes.size() != header.header_size) std::abort();
+  std::vector<uint8_t> bytes(header_bytes.begin(), header_bytes.end());
+  patch_size(bytes, header, size);
+  return bytes;
 }
 
 std::vector<uint8_t> item_atom(const FourCC& type, std::span<const std::vector<uint8_t>> children) {

@@ -15,6 +15,16 @@ namespace tagsmith::engine::mp4 {
 // A data atom: version 0, the type code, locale 0, then the value.
 std::vector<uint8_t> data_atom(uint32_t type_code, std::span<const uint8_t> value);
 
+// The bytes of a data atom before its value of `value_size` bytes.
+inline constexpr uint64_t kDataAtomHeaderSize = 16;
+std::vector<uint8_t> data_atom_header(uint32_t type_code, uint64_t value_size);
+// The 8-byte header of an item atom of `size` bytes in all.
+std::vector<uint8_t> item_atom_header(const FourCC& type, uint64_t size);
+// The header of a stored atom (its `header.header_size` bytes) with the size
+// field set to `size`, as with_child_inserted sets it.
+std::vector<uint8_t> resized_header(std::span<const uint8_t> header_bytes, const BoxHeader& header,
+                                    uint64_t size);
+
 // An item atom of `type` with the given children.
 std::vector<uint8_t> item_atom(const FourCC& type, std::span<const std::vector<uint8_t>> children);
 

@@ -73,7 +73,10 @@ class UdtaBuilder {
   uint64_t size(uint64_t ilst_size, uint64_t room) const noexcept {
     return 8 + udta_before_.size() + meta_size(ilst_size, room) + udta_after_.size();
   }
-  Result<std::vector<uint8_t>> build(std::span<const uint8_t> ilst, uint64_t room) const;
+  // The new udta with the ilst rendered into it, and room for `extra` bytes
+  // after it (what the caller appends) reserved with it.
+  Result<std::vector<uint8_t>> build(const Mp4Ilst& ilst, const WriteOptions& options,
+                                     uint64_t room, size_t extra = 0) const;
 
  private:
   uint64_t meta_size(uint64_t ilst_size, uint64_t room) const noexcept {
@@ -160,23 +163,26 @@ Result<UdtaBuilder> UdtaBuilder::prepare(const FileLayout& layout, ByteStream& s
   return builder;
 }
 
-Result<std::vector<uint8_t>> UdtaBuilder::build(std::span<const uint8_t> ilst,
-                                                uint64_t room) const {
-  const uint64_t total = size(ilst.size(), room);
+Result<std::vector<uint8_t>> UdtaBuilder::build(const Mp4Ilst& ilst, const WriteOptions& options,
+                                                uint64_t room, size_t extra) const {
+  const uint64_t ilst_size = ilst.rendered_size();
+  const uint64_t total = size(ilst_size, room);
   std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(total));
   if (auto written = append_box_header(out, total, box::kUdta); !written) {
     return unexpected(std::move(written).error());
   }
+  out.reserve(static_cast<size_t>(total) + extra);
   append(out, udta_before_);
-  static_cast<void>(append_box_header(out, meta_size(ilst.size(), room), box::kMeta));
+  static_cast<void>(append_box_header(out, meta_size(ilst_size, room), box::kMeta));
   if (meta_full_box_) {
     for (int shift = 24; shift >= 0; shift -= 8) {
       out.push_back(static_cast<uint8_t>(meta_version_flags_ >> shift));
     }
   }
   append(out, meta_before_);
-  append(out, ilst);
+  if (auto rendered = ilst.render_into(out, options); !rendered) {
+    return unexpected(std::move(rendered).error());
+  }
   if (room != 0) append_free_box(out, room);
   append(out, meta_after_);
   append(out, udta_after_);
@@ -184,18 +190,24 @@ Result<std::vector<uint8_t>> UdtaBuilder::build(std::span<const uint8_t> ilst,
 }
 
 // Case 1: the ilst and the free boxes next to it in meta.
-std::optional<MetadataChange> fit_in_meta(const FileLayout& layout, std::span<const uint8_t> ilst) {
-  if (!layout.tag || !layout.tag->meta || !layout.tag->meta->ilst) return std::nullopt;
+Result<std::optional<MetadataChange>> fit_in_meta(const FileLayout& layout, const Mp4Ilst& ilst,
+                                                  const WriteOptions& options) {
+  if (!layout.tag || !layout.tag->meta || !layout.tag->meta->ilst) {
+    return std::optional<MetadataChange>();
+  }
   const MetaLocation& meta = *layout.tag->meta;
   const ByteRange region =
       range_of(meta.children, run_around(meta.children, *meta.ilst), meta.meta.end());
-  const auto room = room_for(region.length, ilst.size());
-  if (!room) return std::nullopt;
-  MetadataChange change;
-  std::vector<uint8_t> bytes(ilst.begin(), ilst.end());
+  const auto room = room_for(region.length, ilst.rendered_size());
+  if (!room) return std::optional<MetadataChange>();
+  std::vector<uint8_t> bytes;
+  if (auto rendered = ilst.render_into(bytes, options, static_cast<size_t>(*room)); !rendered) {
+    return unexpected(std::move(rendered).error());
+  }
   if (*room != 0) append_free_box(bytes, *room);
+  MetadataChange change;
   change.splices.push_back({region, std::move(bytes)});
-  return change;
+  return std::optional<MetadataChange>(std::move(change));
 }
 
 // The free boxes right after moov at the top level.
@@ -212,19 +224,22 @@ uint64_t free_after_moov(const FileLayout& layout) {
 }  // namespace
 
 Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& source,
-                                      std::span<const uint8_t> ilst, uint64_t padding) {
-  if (auto change = fit_in_meta(layout, ilst)) return std::move(*change);
+                                      const Mp4Ilst& ilst, const WriteOptions& options) {
+  auto fitted = fit_in_meta(layout, ilst, options);
+  if (!fitted) return unexpected(std::move(fitted).error());
+  if (*fitted) return std::move(**fitted);
 
   auto builder = UdtaBuilder::prepare(layout, source);
   if (!builder) return unexpected(std::move(builder).error());
   const ByteRange region = builder->region();
-  const uint64_t needed = builder->size(ilst.size(), 0);
+  const uint64_t needed = builder->size(ilst.rendered_size(), 0);
+  const uint64_t padding = options.preferred_padding;
   MetadataChange change;
   if (builder->closed_last_child()) change.splices.push_back(*builder->closed_last_child());
 
   // Case 2: inside the space udta and its free neighbours take in moov.
   if (auto room = room_for(region.length, needed)) {
-    auto udta = builder->build(ilst, *room);
+    auto udta = builder->build(ilst, options, *room);
     if (!udta) return unexpected(std::move(udta).error());
     change.splices.push_back({region, std::move(*udta)});
     return change;
@@ -234,9 +249,10 @@ Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& sour
   // the new udta move up with it.
   const uint64_t free_after = free_after_moov(layout);
   if (auto room = room_for(region.length + free_after, needed); room && free_after != 0) {
-    auto udta = builder->build(ilst, *room);
+    const uint64_t rest_size = layout.moov.end() - region.end();
+    auto udta = builder->build(ilst, options, *room, static_cast<size_t>(rest_size));
     if (!udta) return unexpected(std::move(udta).error());
-    auto rest = read_source(source, {region.end(), layout.moov.end() - region.end()});
+    auto rest = read_source(source, {region.end(), rest_size});
     if (!rest) return unexpected(std::move(rest).error());
     udta->insert(udta->end(), rest->begin(), rest->end());
     const ByteRange replaced{region.offset, layout.moov.end() + free_after - region.offset};
@@ -246,7 +262,7 @@ Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& sour
   }
 
   // Case 4: moov changes size.
-  auto udta = builder->build(ilst, padding < kMinBoxSize ? 0 : padding);
+  auto udta = builder->build(ilst, options, padding < kMinBoxSize ? 0 : padding);
   if (!udta) return unexpected(std::move(udta).error());
   change.moov_growth = static_cast<int64_t>(udta->size()) - static_cast<int64_t>(region.length);
   change.shift = change.moov_growth;

@@ -23,7 +23,9 @@
 
 #include "engine/edit/edit_plan.h"
 #include "engine/io/byte_stream.h"
+#include "engine/mp4/mp4_ilst.h"
 #include "engine/mp4/mp4_structure.h"
+#include "engine/write_options.h"
 
 namespace tagsmith::engine::mp4 {
 
@@ -37,7 +39,10 @@ struct MetadataChange {
   int64_t shift = 0;
 };
 
+// The ilst is rendered straight into the bytes of the splice that holds it
+// (a huge picture is not copied from one box to the next); `padding` is
+// options.preferred_padding.
 Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& source,
-                                      std::span<const uint8_t> ilst, uint64_t padding);
+                                      const Mp4Ilst& ilst, const WriteOptions& options);
 
 }  // namespace tagsmith::engine::mp4

@@ -57,6 +57,11 @@ class Mp4Ilst final : public NativeTag {
   bool is_empty() const noexcept override { return items_.empty(); }
   // The ilst box, each item as stored unless an edit changed it.
   Result<std::vector<uint8_t>> render(const WriteOptions& options) const override;
+  // Written straight into `out`, in one reservation of the exact size.
+  Result<void> render_into(std::vector<uint8_t>& out, const WriteOptions& options,
+                           size_t spare = 0) const override;
+  // The size of the ilst box that render() gives, known before rendering.
+  uint64_t rendered_size() const noexcept;
 
   const std::vector<mp4::IlstItem>& items() const noexcept { return items_; }
 
@@ -66,24 +71,40 @@ class Mp4Ilst final : public NativeTag {
   std::span<const uint8_t> bytes(const mp4::BoxHeader& box) const noexcept {
     return bytes(mp4::ByteRange{box.offset, box.size});
   }
-  // The same bytes sharing the memory the tag was read into (a copy for the
-  // atoms built by edits).
+  // The same bytes sharing the memory the tag was read into, or the memory
+  // of the atom an edit built.
   SharedBytes shared_bytes(const mp4::ByteRange& range) const;
 
  private:
+  // A part of the atoms built by edits, at `offset` of the tag's ranges.
+  struct Segment {
+    uint64_t offset = 0;
+    SharedBytes bytes;
+  };
+
+  // Where the next atom built by an edit starts in the tag's ranges.
+  uint64_t next_offset() const noexcept;
+  // The bytes of a range in the parts that hold them, in order: one for a
+  // stored atom, several for a cover atom built by an edit.
+  std::vector<SharedBytes> pieces(const mp4::ByteRange& range) const;
   // Stores the bytes of a new or changed atom and parses them; the item
   // replaces items_[index] or, with `insert`, goes before it.
   void store_atom(size_t index, std::vector<uint8_t> atom, bool insert);
+  // Stores a cover atom built in parts (its pictures are shared, not
+  // copied) and the item the parts make, which the caller worked out.
+  void store_parts(size_t index, std::vector<SharedBytes> parts, mp4::IlstItem item, bool insert);
+  void place_item(size_t index, mp4::IlstItem item, bool insert);
   // Where a new atom goes: after the others, but before a damaged rest of
   // the ilst, which would otherwise swallow it when the tag is read again.
   size_t append_position() const noexcept;
   void append_pair_part(ItemKey key, const TagItem& item);
 
   // The ranges of items_ index the stored atoms and, behind them, the atoms
-  // built by edits. Bytes of atoms that an edit replaced or removed stay
-  // unused until the tag is dropped.
+  // built by edits, each in segments of its own (a cover atom in several: a
+  // picture of hundreds of MB is shared with whoever gave it). Bytes of atoms
+  // that an edit replaced or removed stay unused until the tag is dropped.
   SharedBytes stored_;
-  std::vector<uint8_t> added_;
+  std::vector<Segment> added_;
   std::vector<mp4::IlstItem> items_;
   bool read_pictures_ = true;
 };

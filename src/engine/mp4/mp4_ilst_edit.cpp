@@ -167,8 +167,11 @@ void Mp4Ilst::remove_pictures(const std::function<bool(uint32_t type_code)>& whi
   std::erase_if(items_, is_intact_cover);
 }
 
+// The picture goes into a data atom of its own, and the data atom into the
+// first (or last) intact covr atom, or into a new one. The atom is stored in
+// parts around the picture's bytes, which are shared rather than copied:
+// the item is worked out from the parts, as parsing their bytes would give.
 void Mp4Ilst::add_picture(Picture picture, PicturePlace place) {
-  const auto data = mp4::data_atom(cover_type_code(picture.mime), picture.data);
   const bool first = place == PicturePlace::First;
   std::optional<size_t> cover;
   for (size_t i = 0; i < items_.size(); ++i) {
@@ -176,15 +179,58 @@ void Mp4Ilst::add_picture(Picture picture, PicturePlace place) {
     cover = i;
     if (first) break;
   }
+  const uint64_t base = next_offset();
+  const uint64_t picture_size = picture.data.size();
+  const uint64_t child_size = mp4::kDataAtomHeaderSize + picture_size;
+  const uint32_t type_code = cover_type_code(picture.mime);
+  std::vector<uint8_t> data_header = mp4::data_atom_header(type_code, picture_size);
+  mp4::DataAtom data{0, type_code & 0xFFFFFF, 0, {}};
+
   if (!cover) {
-    const std::vector<uint8_t> children[] = {data};
-    store_atom(append_position(), mp4::item_atom(mp4::box::kCoverArt, children), true);
+    IlstItem item;
+    item.header.type = mp4::box::kCoverArt;
+    item.header.offset = base;
+    item.header.size = 8 + child_size;
+    item.header.header_size = 8;
+    data.payload = {base + 8 + mp4::kDataAtomHeaderSize, picture_size};
+    item.data.push_back(data);
+    std::vector<uint8_t> head = mp4::item_atom_header(mp4::box::kCoverArt, item.header.size);
+    head.insert(head.end(), data_header.begin(), data_header.end());
+    std::vector<SharedBytes> parts;
+    parts.push_back(SharedBytes::adopt(std::move(head)));
+    parts.push_back(std::move(picture.data));
+    store_parts(append_position(), std::move(parts), std::move(item), true);
     return;
   }
+
   const IlstItem& stored = items_[*cover];
-  const size_t at = first ? stored.header.header_size : static_cast<size_t>(stored.header.size);
-  store_atom(*cover, mp4::with_child_inserted(bytes(stored.header), stored.header, at, data),
-             false);
+  const mp4::BoxHeader& old = stored.header;
+  const uint64_t at = first ? old.header_size : old.size;
+  IlstItem item = stored;
+  item.header.offset = base;
+  item.header.size = old.size + child_size;
+  item.header.size_to_end = false;
+  for (mp4::DataAtom& each : item.data) {
+    const uint64_t within = each.payload.offset - old.offset;
+    each.payload.offset = base + within + (within >= at ? child_size : 0);
+  }
+  data.payload = {base + at + mp4::kDataAtomHeaderSize, picture_size};
+  if (first) {
+    item.data.insert(item.data.begin(), data);
+  } else {
+    item.data.push_back(data);
+  }
+  std::vector<SharedBytes> parts;
+  parts.push_back(SharedBytes::adopt(mp4::resized_header(
+      bytes(mp4::ByteRange{old.offset, old.header_size}), old, item.header.size)));
+  for (SharedBytes& part : pieces({old.offset + old.header_size, at - old.header_size})) {
+    parts.push_back(std::move(part));
+  }
+  parts.push_back(SharedBytes::adopt(std::move(data_header)));
+  parts.push_back(std::move(picture.data));
+  for (SharedBytes& part : pieces({old.offset + at, old.size - at}))
+    parts.push_back(std::move(part));
+  store_parts(*cover, std::move(parts), std::move(item), false);
 }
 
 }  // namespace tagsmith::engine

@@ -13,10 +13,7 @@ Result<std::vector<Splice>> Mp4Layout::splices_for(const SpliceRequest& request)
   const bool has_ilst = layout_.tag && layout_.tag->meta && layout_.tag->meta->ilst;
   if (tag == nullptr || (tag->is_empty() && !has_ilst)) return splices;
 
-  auto ilst = tag->render(request.options);
-  if (!ilst) return unexpected(std::move(ilst).error());
-  auto change =
-      mp4::place_metadata(layout_, request.source, *ilst, request.options.preferred_padding);
+  auto change = mp4::place_metadata(layout_, request.source, *tag, request.options);
   if (!change) return unexpected(std::move(change).error());
   auto offsets = mp4::patch_offsets(layout_, request.source, change->shift);
   if (!offsets) return unexpected(std::move(offsets).error());

@@ -21,9 +21,9 @@ class Mp4Layout final : public ContainerLayout {
  public:
   explicit Mp4Layout(mp4::FileLayout layout) : layout_(std::move(layout)) {}
 
+  uint64_t source_size() const noexcept override { return layout_.file_size; }
   // The free space left after a new or grown ilst when moov must change size
   // anyway is the write options' preferred padding.
-  uint64_t source_size() const noexcept override { return layout_.file_size; }
   Result<std::vector<Splice>> splices_for(const SpliceRequest& request) const override;
 
   const mp4::FileLayout& file() const noexcept { return layout_; }

@@ -1,5 +1,6 @@
 // What MPEG audio and ADTS files share: a search for the first frame header
-// over a small window, and the layout a writer needs.
+// that starts a stream (frame_sync.h) over a small window, and the layout a
+// writer needs.
 // Kept header-only so that the AAC reader shares it without linking the MPEG
 // part.
 #pragma once
@@ -19,6 +20,7 @@
 #include "engine/id3v2/leading_tags.h"
 #include "engine/io/byte_stream.h"
 #include "engine/io/stream_read.h"
+#include "engine/mpeg/frame_sync.h"
 #include "engine/native_tag.h"
 #include "engine/read_options.h"
 #include "engine/read_result.h"
@@ -39,28 +41,24 @@ struct FoundFrame {
   Header header;
 };
 
-// Looks for the first offset in [from, from + max_junk] where `parse` accepts
-// the header_size bytes there (parse gives an optional Header). Reads one
-// window of at most max_junk + header_size bytes, never more than the stream
-// still holds.
-template <class Header, class Parse>
-Result<std::optional<FoundFrame<Header>>> find_frame_header(ByteStream& stream, uint64_t from,
-                                                            uint32_t max_junk, size_t header_size,
-                                                            Parse parse) {
-  if (auto moved = stream.seek(from); !moved) return unexpected(std::move(moved).error());
-  auto left = remaining_bytes(stream);
-  if (!left) return unexpected(std::move(left).error());
-  const uint64_t wanted = std::min<uint64_t>(uint64_t{max_junk} + header_size, *left);
-  std::vector<uint8_t> window(static_cast<size_t>(wanted));
-  auto got = read_up_to(stream, window);
-  if (!got) return unexpected(std::move(got).error());
-  const std::span<const uint8_t> bytes(window.data(), *got);
-  for (size_t offset = 0; offset + header_size <= bytes.size(); ++offset) {
-    if (std::optional<Header> header = parse(bytes.subspan(offset, header_size))) {
-      return std::optional<FoundFrame<Header>>(FoundFrame<Header>{from + offset, *header});
-    }
+// Looks for the first offset in [from, from + max_junk] where a frame header
+// of the kind starts a stream by the frame-sync rule (frame_sync.h). Reads one
+// window of at most max_junk + header size bytes, never more than the stream
+// still holds, and the few bytes each check needs beyond it.
+template <class Kind>
+Result<std::optional<FoundFrame<typename Kind::Header>>> find_frame_header(ByteStream& stream,
+                                                                           uint64_t from,
+                                                                           uint32_t max_junk) {
+  using Found = std::optional<FoundFrame<typename Kind::Header>>;
+  auto search = start_frame_sync_search(stream, from, max_junk, Kind::kHeaderSize);
+  if (!search) return unexpected(std::move(search).error());
+  const size_t window_size = search->window().bytes().size();
+  for (size_t offset = 0; offset + Kind::kHeaderSize <= window_size; ++offset) {
+    auto header = confirmed_header_at<Kind>(*search, from + offset);
+    if (!header) return unexpected(std::move(header).error());
+    if (*header) return Found(FoundFrame<typename Kind::Header>{from + offset, **header});
   }
-  return std::optional<FoundFrame<Header>>{};
+  return Found{};
 }
 
 // A read frame stream with the layout a writer needs.
@@ -71,12 +69,11 @@ struct FrameStreamScan {
   Header first_frame;
 };
 
-// How one kind of frame stream is read: its file type, how its frame header
-// is recognised, and which tags may follow its frames.
-template <class Header, class Parse>
+// How one kind of frame stream is read: its file type, its frames (a Kind of
+// frame_sync.h), and which tags may follow its frames.
+template <class Kind>
 struct FrameStreamKind {
   FileType file_type;
-  Parse parse_header;
   std::string_view missing_frame;  // the error text when no frame is found
   TrailingScan trailing;
 };
@@ -85,14 +82,13 @@ struct FrameStreamKind {
 // limit behind them, and reads the trailing tags. The frames themselves are
 // not read. The read result carries the layout a save works from, unless the
 // tags were not read (without the trailing tags' places nothing can be saved).
-template <class Header, class Parse>
+template <class Kind, class Header = typename Kind::Header>
 Result<FrameStreamScan<Header>> scan_frame_stream(ByteStream& stream, const ReadOptions& options,
-                                                  const FrameStreamKind<Header, Parse>& kind) {
+                                                  const FrameStreamKind<Kind>& kind) {
   auto leading = read_leading_id3v2(stream, 0, options);
   if (!leading) return unexpected(std::move(leading).error());
 
-  auto frame = find_frame_header<Header>(stream, leading->end, options.max_junk_bytes,
-                                         Header::kSize, kind.parse_header);
+  auto frame = find_frame_header<Kind>(stream, leading->end, options.max_junk_bytes);
   if (!frame) return unexpected(std::move(frame).error());
   if (!*frame) return unexpected(Error::bad_data(kind.file_type, kind.missing_frame));
   const uint64_t first_frame = (*frame)->offset;

@@ -3,8 +3,8 @@
 namespace tagsmith::engine {
 
 Result<MpegScan> scan_mpeg_file(ByteStream& stream, const ReadOptions& options) {
-  const FrameStreamKind<MpegFrameHeader, decltype(&parse_mpeg_frame_header)> kind{
-      FileType::Mpeg, parse_mpeg_frame_header, "no MPEG audio frame found", TrailingScan{}};
+  const FrameStreamKind<MpegFrameKind> kind{FileType::Mpeg, "no MPEG audio frame found",
+                                            TrailingScan{}};
   return scan_frame_stream(stream, options, kind);
 }
 

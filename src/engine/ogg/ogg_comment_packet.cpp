@@ -1,12 +1,18 @@
 #include "engine/ogg/ogg_comment_packet.h"
 
+#include "engine/ogg/ogg_packets.h"
+
 namespace tagsmith::engine {
 
 Result<OggCommentPacket> render_comment_packet(const OggCodec& codec,
                                                const VorbisComments& comments,
                                                std::string_view vendor_if_none) {
-  auto structure = comments.render_structure(PictureHome::Fields, vendor_if_none);
-  if (!structure) return unexpected(std::move(structure).error());
+  // Refused before a huge picture is encoded: the packet could not be
+  // stored anyway.
+  if (codec.comment_magic.size() + comments.structure_size(PictureHome::Fields, vendor_if_none) >
+      kMaxOggPacketSize) {
+    return unexpected(Error::too_much_data());
+  }
   const std::vector<uint8_t>& trailing = comments.trailing_bytes();
   size_t kept = 0;
   switch (codec.tail) {
@@ -19,9 +25,13 @@ Result<OggCommentPacket> render_comment_packet(const OggCodec& codec,
 
   OggCommentPacket packet;
   std::vector<uint8_t>& content = packet.content;
-  content.reserve(codec.comment_magic.size() + structure->size() + kept + 1);
-  content.insert(content.end(), codec.comment_magic.begin(), codec.comment_magic.end());
-  content.insert(content.end(), structure->begin(), structure->end());
+  content.assign(codec.comment_magic.begin(), codec.comment_magic.end());
+  // The structure goes straight into the packet, with room for what follows.
+  if (auto rendered =
+          comments.render_structure_into(content, PictureHome::Fields, vendor_if_none, kept + 1);
+      !rendered) {
+    return unexpected(std::move(rendered).error());
+  }
   const auto kept_end = trailing.begin() + static_cast<std::ptrdiff_t>(kept);
   content.insert(content.end(), trailing.begin(), kept_end);
   if (codec.tail == CommentTail::FramingBit) {

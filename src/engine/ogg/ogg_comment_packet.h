@@ -27,7 +27,8 @@ struct OggCommentPacket {
 // keeps them all when the lowest bit of the first is set and treats them as
 // padding otherwise; Speex defines nothing there, so all of it is padding.
 // `vendor_if_none` is written for a tag without a vendor string. Fails with
-// too much data when a length passes its 32-bit field.
+// too much data when a length passes its 32-bit field, and before anything
+// is rendered when the packet would be longer than kMaxOggPacketSize.
 Result<OggCommentPacket> render_comment_packet(const OggCodec& codec,
                                                const VorbisComments& comments,
                                                std::string_view vendor_if_none);

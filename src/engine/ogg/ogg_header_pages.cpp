@@ -58,8 +58,7 @@ void copy_packet_bytes(const OggHeaderPacket& packet, uint64_t from, uint64_t le
 
 class PageBuilder {
  public:
-  PageBuilder(const OggHeaderInput& input, std::vector<std::vector<uint8_t>>& pages)
-      : input_(input), pages_(pages) {}
+  PageBuilder(const OggHeaderInput& input, OggPageRun& pages) : input_(input), pages_(pages) {}
 
   // Pages for the packets from a fresh page; the last one is left open for
   // finish() to close.
@@ -113,23 +112,26 @@ class PageBuilder {
  private:
   void close_page() {
     if (segments_.empty()) return;
-    if (pages_.empty()) header_type_ |= kBeginsStream;
-    ByteWriter page(OggPage::kHeaderSize + segments_.size() + body_.size());
+    if (pages_.count() == 0) header_type_ |= kBeginsStream;
+    const size_t start = pages_.bytes.size();
+    ByteWriter page(std::move(pages_.bytes),
+                    OggPage::kHeaderSize + segments_.size() + body_.size());
     page.chars("OggS");
     page.u8(0);
     page.u8(header_type_);
     page.u64le(granule_);
     page.u32le(input_.serial);
-    page.u32le(input_.first_sequence + static_cast<uint32_t>(pages_.size()));
+    page.u32le(input_.first_sequence + static_cast<uint32_t>(pages_.count()));
     page.u32le(0);
     page.u8(static_cast<uint8_t>(segments_.size()));
     page.bytes(segments_);
     page.bytes(body_.view());
-    std::vector<uint8_t> bytes = std::move(page).take();
+    pages_.bytes = std::move(page).take();
+    const std::span<uint8_t> bytes = std::span(pages_.bytes).subspan(start);
     const uint32_t crc = ogg_crc(bytes);
     for (size_t i = 0; i < 4; ++i)
       bytes[kChecksumOffset + i] = static_cast<uint8_t>(crc >> (8 * i));
-    pages_.push_back(std::move(bytes));
+    pages_.ends.push_back(pages_.bytes.size());
     segments_.clear();
     body_ = ByteWriter();
     header_type_ = 0;
@@ -137,7 +139,7 @@ class PageBuilder {
   }
 
   const OggHeaderInput& input_;
-  std::vector<std::vector<uint8_t>>& pages_;
+  OggPageRun& pages_;
   std::vector<uint8_t> segments_;
   ByteWriter body_;
   uint8_t header_type_ = 0;
@@ -167,13 +169,24 @@ OggHeaderShape header_shape(const OggHeaderInput& input) noexcept {
   return shape;
 }
 
-std::vector<std::vector<uint8_t>> header_pages(const OggHeaderInput& input) {
-  std::vector<std::vector<uint8_t>> pages;
+OggPageRun header_page_run(const OggHeaderInput& input) {
+  OggPageRun pages;
+  pages.bytes.reserve(static_cast<size_t>(header_shape(input).bytes));
   PageBuilder builder(input, pages);
   builder.add_packets(std::span(&input.identification, 1));
   builder.add_packets(input.packets, input.segments_per_page);
   builder.add_rest();
   builder.finish();
+  return pages;
+}
+
+std::vector<std::vector<uint8_t>> header_pages(const OggHeaderInput& input) {
+  const OggPageRun run = header_page_run(input);
+  std::vector<std::vector<uint8_t>> pages;
+  for (size_t page = 0; page < run.count(); ++page) {
+    pages.emplace_back(run.bytes.begin() + static_cast<std::ptrdiff_t>(run.start_of(page)),
+                       run.bytes.begin() + static_cast<std::ptrdiff_t>(run.ends[page]));
+  }
   return pages;
 }
 

@@ -58,7 +58,18 @@ uint64_t header_lacing(const std::vector<OggHeaderPacket>& packets) noexcept;
 // them.
 OggHeaderShape header_shape(const OggHeaderInput& input) noexcept;
 
-// The pages, each as its bytes with the checksum set.
+// The pages one after the other in one allocation of their exact length
+// (header_shape), each with its checksum set, and where each ends.
+struct OggPageRun {
+  std::vector<uint8_t> bytes;
+  std::vector<size_t> ends;
+
+  size_t count() const noexcept { return ends.size(); }
+  size_t start_of(size_t page) const noexcept { return page == 0 ? 0 : ends[page - 1]; }
+};
+OggPageRun header_page_run(const OggHeaderInput& input);
+
+// The same pages, each as its bytes.
 std::vector<std::vector<uint8_t>> header_pages(const OggHeaderInput& input);
 
 }  // namespace tagsmith::engine

@@ -17,8 +17,7 @@ namespace {
 // The splices that put the new pages in the places of the old ones: old
 // page i takes new page i, the last old page every new page after it too.
 // Old pages next to each other make one splice.
-std::vector<Splice> place_pages(const OggHeaders& headers,
-                                std::vector<std::vector<uint8_t>> pages) {
+std::vector<Splice> place_pages(const OggHeaders& headers, OggPageRun pages) {
   const std::vector<OggPageRecord>& old = headers.pages;
   std::vector<Splice> splices;
   size_t next_page = 0;
@@ -26,10 +25,19 @@ std::vector<Splice> place_pages(const OggHeaders& headers,
     size_t last = first;
     while (last + 1 < old.size() && old[last].end() == old[last + 1].offset) ++last;
     Splice splice{{old[first].offset, old[last].end() - old[first].offset}, {}};
-    const size_t until = last + 1 == old.size() ? pages.size() : std::min(last + 1, pages.size());
-    for (; next_page < until; ++next_page) {
-      splice.bytes.insert(splice.bytes.end(), pages[next_page].begin(), pages[next_page].end());
-      std::vector<uint8_t>().swap(pages[next_page]);
+    const size_t until = last + 1 == old.size() ? pages.count() : std::min(last + 1, pages.count());
+    if (next_page < until) {
+      const size_t from = pages.start_of(next_page);
+      const size_t to = pages.ends[until - 1];
+      if (from == 0 && to == pages.bytes.size()) {
+        // Every page in one run, the usual case: the pages, which may hold
+        // a huge picture, are not copied.
+        splice.bytes = std::move(pages.bytes);
+      } else {
+        splice.bytes.assign(pages.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                            pages.bytes.begin() + static_cast<std::ptrdiff_t>(to));
+      }
+      next_page = until;
     }
     splices.push_back(std::move(splice));
     first = last + 1;
@@ -80,8 +88,8 @@ Result<std::vector<Splice>> OggLayout::splices_for(const SpliceRequest& request)
   fit_header_layout(input, headers_.pages, kMaxOggPacketSize);
   if (input.packets.front().size() > kMaxOggPacketSize) return unexpected(Error::too_much_data());
 
-  std::vector<std::vector<uint8_t>> pages = header_pages(input);
-  const size_t page_count = pages.size();
+  OggPageRun pages = header_page_run(input);
+  const size_t page_count = pages.count();
   splices = place_pages(headers_, std::move(pages));
   if (page_count != headers_.pages.size()) {
     const uint32_t delta =

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/error.h"
@@ -47,7 +49,7 @@ enum class SizeOrder { LittleEndian, BigEndian };
 struct IffChunk {
   ChunkId id{};
   uint64_t offset = 0;  // of the 8-byte chunk header
-  uint32_t size = 0;    // payload bytes, without the pad byte
+  uint64_t size = 0;    // payload bytes, without the pad byte (64-bit in RF64)
   // The audio chunk of a file written to a pipe or cut short declares more
   // bytes than there are (often 0xFFFFFFFF); its size is then what remains.
   bool open_ended = false;
@@ -59,9 +61,18 @@ struct IffChunk {
 
 struct IffForm {
   ChunkId form_type{};
-  uint32_t declared_size = 0;  // the container size as stored
+  uint64_t declared_size = 0;  // the container size as stored (in RF64, the ds64 one)
   uint64_t data_size = 0;      // the real length of the source
   std::vector<IffChunk> chunks;
+  // RF64, BW64: where the ds64 chunk stores the 64-bit container size, which
+  // then stands for the 32-bit field of the header.
+  std::optional<uint64_t> large_size_field;
+
+  // Where the declared size ends the form (a 64-bit size may say more than
+  // any data holds).
+  uint64_t declared_end() const noexcept {
+    return declared_size > UINT64_MAX - 8 ? UINT64_MAX : declared_size + 8;
+  }
 
   // The first chunk with this id, if any.
   const IffChunk* first(std::string_view id) const noexcept {
@@ -79,6 +90,27 @@ struct IffLayout {
   size_t max_chunks = 4096;
   // The audio payload chunk ("data", "SSND"), which may run to the end.
   std::string_view audio_chunk_id;
+};
+
+// The sizes an RF64 or BW64 file keeps in its ds64 chunk for the fields of
+// 32 bits that say 0xFFFFFFFF: the container's, the "data" chunk's and those
+// of other chunks by id.
+struct LargeSizes {
+  uint64_t form_size = 0;
+  uint64_t data_size = 0;
+  std::vector<std::pair<ChunkId, uint64_t>> chunk_sizes;
+
+  // The size of a chunk whose field says 0xFFFFFFFF. A data size of 0 is
+  // unknown (a file written to a pipe): that chunk then runs to the end.
+  std::optional<uint64_t> size_of(const ChunkId& id) const noexcept {
+    if (chunk_id_text(id) == "data") {
+      return data_size == 0 ? std::nullopt : std::optional<uint64_t>(data_size);
+    }
+    for (const auto& [chunk, size] : chunk_sizes) {
+      if (chunk == id) return size;
+    }
+    return std::nullopt;
+  }
 };
 
 // The chunks that hold an ID3v2 tag: "ID3 " or "id3 ".
@@ -107,7 +139,9 @@ inline Result<std::span<uint8_t>> read_chunk_start(ByteStream& stream, const Iff
   return wanted;
 }
 
-// Walks the chunk headers from the start of the stream.
+// Walks the chunk headers from the start of the stream. With `large` (an
+// RF64 or BW64 form), the container size and every 32-bit size field that
+// says 0xFFFFFFFF are taken from it where it has them.
 //
 // The stored container size is often wrong (streamed files, taggers that
 // append a chunk without updating it), so the walk is bounded by the real
@@ -118,7 +152,8 @@ inline Result<std::span<uint8_t>> read_chunk_start(ByteStream& stream, const Iff
 // walk anywhere (zero padding after the last chunk), and so does a last odd
 // chunk whose pad byte is missing. The audio chunk may declare more bytes
 // than remain (a file written to a pipe): it then runs to the end of the data.
-inline Result<IffForm> walk_iff_form(ByteStream& stream, const IffLayout& layout) {
+inline Result<IffForm> walk_iff_form(ByteStream& stream, const IffLayout& layout,
+                                     const LargeSizes* large = nullptr) {
   auto size = stream.size();
   if (!size) return unexpected(std::move(size).error());
   if (auto moved = stream.seek(0); !moved) return unexpected(std::move(moved).error());
@@ -145,8 +180,11 @@ inline Result<IffForm> walk_iff_form(ByteStream& stream, const IffLayout& layout
     return unexpected(Error::bad_data(layout.file_type, "missing the container header"));
   }
   form.data_size = *size;
+  // A form size of 0 in ds64 is unknown (a file written to a pipe), as
+  // 0xFFFFFFFF is in a RIFF header.
+  if (large) form.declared_size = large->form_size == 0 ? UINT64_MAX : large->form_size;
 
-  const uint64_t declared_end = 8 + uint64_t{form.declared_size};
+  const uint64_t declared_end = form.declared_end();
   uint64_t position = head.size();
   while (position + 8 <= form.data_size) {
     std::array<uint8_t, 8> bytes{};
@@ -157,12 +195,13 @@ inline Result<IffForm> walk_iff_form(ByteStream& stream, const IffLayout& layout
     chunk.id = take_id(reader);
     chunk.size = read_u32(reader);
     chunk.offset = position;
+    if (large && chunk.size == UINT32_MAX)
+      chunk.size = large->size_of(chunk.id).value_or(UINT32_MAX);
     if (!is_plausible_chunk_id(chunk.id)) break;
-    if (chunk.payload_offset() + chunk.size > form.data_size) {
+    if (chunk.size > form.data_size - chunk.payload_offset()) {
       if (position >= declared_end) break;
       if (chunk_id_text(chunk.id) == layout.audio_chunk_id) {
-        chunk.size = static_cast<uint32_t>(
-            std::min<uint64_t>(form.data_size - chunk.payload_offset(), UINT32_MAX));
+        chunk.size = form.data_size - chunk.payload_offset();
         chunk.open_ended = true;
         form.chunks.push_back(chunk);
         break;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/io/byte_writer.h"
+#include "engine/riff/form_size_field.h"
 #include "engine/tag_format.h"
 
 namespace tagsmith::engine {
 namespace {
 
-constexpr uint64_t kSizeFieldOffset = 4;
 constexpr uint64_t kFormHeaderSize = 12;
 constexpr uint64_t kMaxSizeField = UINT32_MAX;
 
@@ -36,34 +36,52 @@ uint64_t form_end(const IffForm& form) noexcept {
   const uint64_t last_chunk_end = form.chunks.empty()
                                       ? kFormHeaderSize
                                       : stored_range(form.chunks.back(), form.data_size).end();
-  const uint64_t declared_end =
-      std::min<uint64_t>(8 + uint64_t{form.declared_size}, form.data_size);
+  const uint64_t declared_end = std::min(form.declared_end(), form.data_size);
   return std::max(last_chunk_end, declared_end);
 }
 
+// Whether a chunk added after the form's last chunk must first supply the
+// pad byte that the last chunk lacks.
+bool last_chunk_lacks_pad(const IffForm& form) noexcept {
+  if (form.chunks.empty() || form.chunks.back().open_ended) return false;
+  return form.chunks.back().end() > form.data_size;
+}
+
 // The chunk that holds the tag: id, size, the tag and a pad byte after an
-// odd size. No bytes for an empty tag.
-Result<std::vector<uint8_t>> tag_chunk(std::span<const uint8_t> tag, SizeOrder order,
-                                       const WriteOptions& options) {
-  if (tag.empty()) return std::vector<uint8_t>{};
-  if (tag.size() > kMaxSizeField) return unexpected(Error::too_much_data());
-  ByteWriter out(tag.size() + 9);
-  out.chars(options.uppercase_id3v2_chunk ? "ID3 " : "id3 ");
-  put_size(out, order, static_cast<uint32_t>(tag.size()));
-  out.bytes(tag);
-  if (tag.size() % 2 != 0) out.u8(0);
+// odd size, after a pad byte for the chunk before it when `pad_first`. The
+// tag is rendered straight into the chunk's bytes (a huge picture is not
+// copied once more). No bytes for an empty tag.
+Result<std::vector<uint8_t>> tag_chunk(const NativeTag& tag, SizeOrder order,
+                                       const WriteOptions& options, bool pad_first) {
+  ByteWriter head(9);
+  if (pad_first) head.u8(0);
+  const size_t size_at = head.size() + 4;
+  head.chars(options.uppercase_id3v2_chunk ? "ID3 " : "id3 ");
+  put_size(head, order, 0);
+  std::vector<uint8_t> chunk = std::move(head).take();
+  const size_t tag_start = chunk.size();
+  if (auto rendered = tag.render_into(chunk, options, 1); !rendered) {
+    return unexpected(std::move(rendered).error());
+  }
+  const size_t tag_size = chunk.size() - tag_start;
+  if (tag_size == 0) return std::vector<uint8_t>{};
+  if (tag_size > kMaxSizeField) return unexpected(Error::too_much_data());
+  ByteWriter out(std::move(chunk), 1);
+  if (order == SizeOrder::LittleEndian) {
+    out.patch_u32le(size_at, static_cast<uint32_t>(tag_size));
+  } else {
+    out.patch_u32be(size_at, static_cast<uint32_t>(tag_size));
+  }
+  if (tag_size % 2 != 0) out.u8(0);
   return std::move(out).take();
 }
 
-// The splice that adds a tag chunk to a form without one.
+// The splice that adds a tag chunk to a form without one (the chunk made
+// with pad_first when last_chunk_lacks_pad).
 Splice added_chunk(const IffForm& form, std::vector<uint8_t> chunk) {
   if (form.chunks.empty()) return {ByteRange{kFormHeaderSize, 0}, std::move(chunk)};
   const IffChunk& last = form.chunks.back();
   if (last.open_ended) return {ByteRange{last.offset, 0}, std::move(chunk)};
-  if (last.end() > form.data_size) {
-    // The last chunk lacks its pad byte: supply it before the new chunk.
-    chunk.insert(chunk.begin(), uint8_t{0});
-  }
   return {ByteRange{stored_range(last, form.data_size).end(), 0}, std::move(chunk)};
 }
 
@@ -74,9 +92,10 @@ Result<std::vector<Splice>> IffFormLayout::splices_for(const SpliceRequest& requ
   std::vector<Splice> splices;
   if (!id3v2) return splices;
 
-  auto rendered = id3v2->render(request.options);
-  if (!rendered) return unexpected(std::move(rendered).error());
-  auto chunk = tag_chunk(*rendered, kind_.size_order, request.options);
+  const bool replaces_chunk = std::any_of(form_.chunks.begin(), form_.chunks.end(),
+                                          [](const IffChunk& c) { return is_id3v2_chunk(c); });
+  auto chunk = tag_chunk(*id3v2, kind_.size_order, request.options,
+                         !replaces_chunk && last_chunk_lacks_pad(form_));
   if (!chunk) return unexpected(std::move(chunk).error());
 
   std::vector<Splice> chunk_splices;
@@ -104,10 +123,9 @@ Result<std::vector<Splice>> IffFormLayout::splices_for(const SpliceRequest& requ
   if (growth != 0) {
     const auto new_form_size =
         static_cast<uint64_t>(static_cast<int64_t>(form_end(form_)) + growth) - 8;
-    if (new_form_size > kMaxSizeField) return unexpected(Error::too_much_data());
-    ByteWriter field(4);
-    put_size(field, kind_.size_order, static_cast<uint32_t>(new_form_size));
-    splices.push_back({ByteRange{kSizeFieldOffset, 4}, std::move(field).take()});
+    auto field = form_size_splice(form_, kind_.size_order, new_form_size);
+    if (!field) return unexpected(std::move(field).error());
+    splices.push_back(std::move(*field));
   }
   for (Splice& splice : chunk_splices) splices.push_back(std::move(splice));
   return splices;

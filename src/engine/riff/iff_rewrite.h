@@ -24,7 +24,8 @@ namespace tagsmith::engine {
 // - A tag that renders as no bytes removes its chunk (or adds none).
 // - Every chunk size is even on disk (a pad byte after an odd payload), and
 //   the form's size field is rewritten to the form's new length whenever the
-//   length changes. Sizes that do not fit 32 bits fail the plan.
+//   length changes (in RF64 and BW64 the 64-bit one in ds64,
+//   form_size_field.h). Sizes that do not fit their fields fail the plan.
 // Other tags (RIFF INFO, AIFF text chunks) are written back as stored, like
 // every chunk the save does not replace.
 class IffFormLayout final : public ContainerLayout {

@@ -6,6 +6,7 @@
 #include "engine/io/stream_read.h"
 #include "engine/riff/id3v2_chunk.h"
 #include "engine/riff/iff_rewrite.h"
+#include "engine/riff/rf64_form.h"
 #include "engine/riff/riff_info_tag.h"
 
 namespace tagsmith::engine {
@@ -60,10 +61,22 @@ Result<void> read_tag_chunks(ByteStream& stream, const IffForm& form, const Read
   return {};
 }
 
+// The chunks of a RIFF form, or of an RF64 or BW64 one with its ds64 sizes.
+Result<IffForm> walk_wav_form(ByteStream& stream) {
+  std::array<uint8_t, 12> head{};
+  if (auto moved = stream.seek(0); !moved) return unexpected(std::move(moved).error());
+  auto got = read_up_to(stream, head);
+  if (!got) return unexpected(std::move(got).error());
+  if (is_rf64_header(std::span<const uint8_t>(head.data(), *got))) {
+    return walk_rf64_form(stream, kWavLayout);
+  }
+  return walk_iff_form(stream, kWavLayout);
+}
+
 }  // namespace
 
 Result<WavScan> scan_wav_file(ByteStream& stream, const ReadOptions& options) {
-  auto form = walk_iff_form(stream, kWavLayout);
+  auto form = walk_wav_form(stream);
   if (!form) return unexpected(std::move(form).error());
   if (chunk_id_text(form->form_type) != "WAVE") {
     return unexpected(Error::bad_data(FileType::Wav, "not a WAVE form"));

@@ -1,4 +1,5 @@
-// WAV: the RIFF/WAVE chunks, an ID3v2 tag in an "ID3 " or "id3 " chunk, LIST INFO.
+// WAV: the RIFF/WAVE chunks (or RF64/BW64 ones, rf64_form.h), an ID3v2 tag in
+// an "ID3 " or "id3 " chunk, LIST INFO.
 #pragma once
 
 #include "engine/io/byte_stream.h"

@@ -26,4 +26,15 @@ std::optional<SharedBytes> decode_base64_shared(std::string_view text);
 // accepts, and the one decode_base64 gives back unchanged.
 std::string encode_base64(std::span<const uint8_t> bytes);
 
+// The length of the base64 text of `size` bytes, padding included.
+constexpr uint64_t base64_size(uint64_t size) noexcept {
+  return (size + 2) / 3 * 4;
+}
+// The base64 text of `first` followed by `second`, as encode_base64 gives it,
+// written at `out`, which has room for base64_size of both sizes: a picture
+// and the fields in front of it are encoded in place, without being joined
+// first.
+void encode_base64_to(std::span<const uint8_t> first, std::span<const uint8_t> second,
+                      char* out) noexcept;
+
 }  // namespace tagsmith::engine

@@ -44,6 +44,9 @@ uint64_t flac_picture_size(const FlacPicture& picture) noexcept;
 // The picture structure, which parse_flac_picture reads back as it was.
 // Fails (too much data) when a length passes its 32-bit field.
 Result<std::vector<uint8_t>> render_flac_picture(const FlacPicture& picture);
+// The same structure without its last part, the picture's bytes, which a
+// caller writes after it itself (a huge picture is not copied into it).
+Result<std::vector<uint8_t>> render_flac_picture_head(const FlacPicture& picture);
 // A generic picture as the structure stores it: an absent MIME type or
 // description is empty text; width, height, colour depth and palette size
 // come from the image bytes when image_dimensions reads them, zero otherwise.

@@ -17,12 +17,20 @@ uint64_t flac_picture_size(const FlacPicture& picture) noexcept {
 }
 
 Result<std::vector<uint8_t>> render_flac_picture(const FlacPicture& picture) {
+  auto head = render_flac_picture_head(picture);
+  if (!head) return head;
+  ByteWriter out(std::move(*head), picture.data.size());
+  out.bytes(picture.data);
+  return std::move(out).take();
+}
+
+Result<std::vector<uint8_t>> render_flac_picture_head(const FlacPicture& picture) {
   constexpr uint64_t kMaxLength = std::numeric_limits<uint32_t>::max();
   if (picture.mime.size() > kMaxLength || picture.description.size() > kMaxLength ||
       picture.data.size() > kMaxLength) {
     return unexpected(Error::too_much_data());
   }
-  ByteWriter out(static_cast<size_t>(flac_picture_size(picture)));
+  ByteWriter out(static_cast<size_t>(flac_picture_size(picture) - picture.data.size()));
   out.u32be(picture.type_code);
   out.u32be(static_cast<uint32_t>(picture.mime.size()));
   out.chars(picture.mime);
@@ -33,7 +41,6 @@ Result<std::vector<uint8_t>> render_flac_picture(const FlacPicture& picture) {
   out.u32be(picture.colour_depth);
   out.u32be(picture.indexed_colours);
   out.u32be(static_cast<uint32_t>(picture.data.size()));
-  out.bytes(picture.data);
   return std::move(out).take();
 }
 

@@ -145,6 +145,14 @@ class VorbisComments final : public NativeTag {
   // than the reader accepts (kMaxCommentFields).
   Result<std::vector<uint8_t>> render_structure(PictureHome home,
                                                 std::string_view vendor_if_none) const;
+  // The same structure appended to `out`, which is first made to hold it and
+  // `spare` bytes more, its pictures encoded straight into it; `out` is
+  // unchanged on failure.
+  Result<void> render_structure_into(std::vector<uint8_t>& out, PictureHome home,
+                                     std::string_view vendor_if_none, size_t spare = 0) const;
+  // The size of what render_structure gives, worked out without rendering
+  // (a container refuses a structure too large for it before building it).
+  uint64_t structure_size(PictureHome home, std::string_view vendor_if_none) const noexcept;
 
  private:
   void split_position_fields(ItemKey number, ItemKey total);

@@ -81,6 +81,11 @@ TEST(AacFile, FindsTheFirstFrameAndTheTags) {
        concat({tag, id3v2_tag("x"), filled(3), adts_frames(1)}),
        tag.size() + id3v2_tag("x").size() + 3,
        {TagFormat::Id3v2}},
+      // A header whose frame leads nowhere is junk: the search goes on.
+      {"a lone header before the frames",
+       concat({adts_header(4, 200), filled(3), adts_frames(2)}),
+       10,
+       {}},
       {"an invalid header before the frame",
        concat({adts_header(13, 200), adts_header(4, 5), adts_frames(1)}),
        14,

@@ -1,6 +1,5 @@
 // Helpers for the container tests (Monkey's Audio, Musepack, WavPack): what a
-// read result holds, whether the ID3v2 reader that a leading tag needs is
-// there yet, and the checks the three readers must pass alike.
+// read result holds, and the checks the three readers must pass alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "ape/ape_bytes.h"
-#include "engine/id3v2/id3v2_tag.h"
 #include "engine/io/memory_stream.h"
+#include "engine/read_options.h"
 #include "engine/read_result.h"
 #include "support/counting_stream.h"
 
@@ -33,12 +32,6 @@ inline std::optional<std::string> first_text(const ReadResult& result, TagFormat
   const TagItem* item = generic.first(key);
   if (!item || !item->text()) return std::nullopt;
   return *item->text();
-}
-
-// Whether the ID3v2 reader can read the tags that id3v2_tag() builds.
-inline bool id3v2_reader_available() {
-  MemoryStream stream(id3v2_tag("probe"));
-  return static_cast<bool>(read_id3v2_tag(stream, ReadOptions{}));
 }
 
 // Every text of the items of `key` in the tag of `format`, in order.

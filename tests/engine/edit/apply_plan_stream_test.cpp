@@ -23,10 +23,6 @@ namespace {
 using namespace testing;
 using Call = FailingStream::Call;
 
-Splice splice(uint64_t offset, uint64_t length, size_t new_length) {
-  return {{offset, length}, std::vector<uint8_t>(new_length, 0xAB)};
-}
-
 TEST(ApplyPlanToStream, GivesTheBytesOfTheOtherWaysThroughBoundedChunks) {
   std::vector<SampleEdit> edits = sample_edits();
   std::mt19937_64 rng(11);

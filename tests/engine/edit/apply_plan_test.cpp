@@ -29,10 +29,6 @@ namespace {
 using namespace testing;
 using Call = FailingStream::Call;
 
-Splice splice(uint64_t offset, uint64_t length, size_t new_length) {
-  return {{offset, length}, std::vector<uint8_t>(new_length, 0xAB)};
-}
-
 TEST(CheckPlan, RefusesUnsortedOverlappingAndOutOfRangePlansBeforeTouchingAnything) {
   struct Case {
     std::string name;

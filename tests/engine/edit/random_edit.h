@@ -17,6 +17,11 @@ inline std::vector<uint8_t> random_bytes(std::mt19937_64& rng, size_t n) {
   return bytes;
 }
 
+// A splice of `new_length` bytes of 0xAB over [offset, offset + length).
+inline Splice splice(uint64_t offset, uint64_t length, size_t new_length) {
+  return {{offset, length}, std::vector<uint8_t>(new_length, 0xAB)};
+}
+
 // The plan applied by erasing and inserting in a copy, from the last splice
 // to the first: no arithmetic shared with the engine.
 inline std::vector<uint8_t> reference_result(std::vector<uint8_t> content, const EditPlan& plan) {

@@ -2,10 +2,13 @@
 // process, one of another process still running, and a change that ran
 // entirely within the read, each make the read count as changed; a read that
 // nothing overlapped does not.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,29 @@ TEST(ReadWatch, AWriteInPlaceOfThisProcessRunningOrWithinTheRead) {
   { const InPlaceWriteMark mark(file.identity, file.writer.native_handle()); }
   EXPECT_EQ(watch.overlap(fd), ReadWatch::Overlap::kMarkedWrite)
       << "begun and ended within the read";
+}
+
+TEST(ReadWatch, AnotherProgramsLockOverTheWholeFileIsNoMark) {
+  TempDir dir("watch");
+  const std::string path = dir.write("song.ogg", std::vector<uint8_t>(100, 1));
+  auto file = open_both(path);
+  auto other = FileStream::open_read_write(path);
+  ASSERT_TRUE(other);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(other->native_handle(), F_OFD_SETLK, &whole) != 0) {
+    GTEST_SKIP() << "no open-file-description locks here: " << std::strerror(errno);
+  }
+  const int fd = file.reader.native_handle();
+  EXPECT_FALSE(in_place_write_running(fd));
+  EXPECT_EQ(ReadWatch::start(fd).overlap(fd), ReadWatch::Overlap::kNone);
+  {
+    // Made without waiting for the other lock; seen in this process only.
+    const InPlaceWriteMark mark(file.identity, file.writer.native_handle());
+    EXPECT_FALSE(in_place_write_running(fd));
+    EXPECT_EQ(ReadWatch::start(fd).overlap(fd), ReadWatch::Overlap::kMarkedWrite);
+  }
 }
 
 TEST(ReadWatch, AWriteOfAnotherProcess) {

@@ -211,7 +211,6 @@ TEST(MacFile, HeaderBehindALeadingId3v2Tag) {
 }
 
 TEST(MacFile, LeadingId3v2TagIsKeptFirst) {
-  if (!testing::id3v2_reader_available()) GTEST_SKIP() << "the ID3v2 reader is not built yet";
   const Bytes file = testing::file_of(testing::id3v2_tag("From ID3v2"), testing::mac_stream({}),
                                       testing::file_of(kApeTag, {}, testing::id3v1_tag("v1")));
   auto result = read_bytes(file);

@@ -35,6 +35,8 @@ struct FoundCase {
 
 TEST(MpegFile, FindsTheFirstFrameAndTheTags) {
   const Bytes tag = id3v2_tag("Lead", 100);
+  Bytes free_format{0xFF, 0xE7, 0x08, 0xC0};
+  free_format.resize(100);
   const std::vector<FoundCase> cases{
       {"frames only", mpeg_frames(3), 0, {}},
       {"1024 junk bytes (the limit)", concat({filled(1024, 0x55), mpeg_frames(3)}), 1024, {}},
@@ -59,8 +61,10 @@ TEST(MpegFile, FindsTheFirstFrameAndTheTags) {
                mpeg_frames(1)}),
        23,
        {}},
-      {"free-format MPEG-2.5 layer I", Bytes{0xFF, 0xE7, 0x08, 0xC0}, 0, {}},
-      {"the last four bytes", concat({filled(10, 1), kMpegHeader}), 10, {}},
+      {"free-format MPEG-2.5 layer I", concat({free_format, free_format, free_format}), 0, {}},
+      {"a frame that ends the data", concat({filled(10, 1), mpeg_frames(1)}), 10, {}},
+      // A header whose frame leads nowhere is junk: the search goes on.
+      {"a lone header before the frames", concat({kMpegHeader, filled(6), mpeg_frames(2)}), 10, {}},
   };
   for (const FoundCase& c : cases) {
     SCOPED_TRACE(c.name);

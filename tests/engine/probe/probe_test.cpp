@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "engine/ape/ape_model.h"
 #include "engine/io/memory_stream.h"
 #include "engine/probe.h"
+#include "mpeg/stream_bytes.h"
 #include "support/counting_stream.h"
 
 namespace tagsmith::engine {
@@ -49,8 +51,9 @@ std::vector<uint8_t> ogg_page(const char (&first_packet)[N]) {
   return concat(page, bytes(first_packet));
 }
 
-const std::vector<uint8_t> kMpegFrame{0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0};
-const std::vector<uint8_t> kAdtsFrame{0xFF, 0xF1, 0x50, 0x80, 0x02, 0x1F, 0xFC};
+// Two frames each: the first one's header leads to the second's.
+const std::vector<uint8_t> kMpegFrame = testing::mpeg_frames(2);
+const std::vector<uint8_t> kAdtsFrame = testing::adts_frames(2);
 
 std::optional<FileType> probe_bytes(std::vector<uint8_t> data) {
   MemoryStream stream(std::move(data));
@@ -74,6 +77,14 @@ TEST(Probe, RecognisesEachSignature) {
       {"wavpack", bytes("wvpk\x20\0\0\0"), FileType::WavPack},
       {"wav", bytes("RIFF\x24\0\0\0WAVEfmt "), FileType::Wav},
       {"riff that is no wav", bytes("RIFF\x24\0\0\0AVI LIST"), std::nullopt},
+      // RF64 and BW64 say 0xFFFFFFFF where RIFF has its size; ds64 comes first.
+      {"rf64", bytes("RF64\xff\xff\xff\xffWAVEds64\x1c\0\0\0"), FileType::Wav},
+      {"bw64", bytes("BW64\xff\xff\xff\xffWAVEds64\x1c\0\0\0"), FileType::Wav},
+      {"rf64 without ds64", bytes("RF64\xff\xff\xff\xffWAVEfmt \x10\0\0\0"), std::nullopt},
+      {"rf64 that is no wave",
+       bytes("RF64\xff\xff\xff\xff"
+             "AVI ds64"),
+       std::nullopt},
       {"aiff",
        bytes("FORM\0\0\0\x20"
              "AIFFCOMM"),
@@ -156,12 +167,127 @@ TEST(Probe, RejectsFrameHeadersWithReservedFields) {
   // Sync followed by a reserved version, a reserved layer (MPEG 2.5; with
   // MPEG-4's 12-bit sync, layer 00 is ADTS instead), a bad bitrate, and a
   // reserved sample rate.
+  // Each is repeated at the spacing of a 128 kbit/s frame, so that only
+  // the reserved field keeps it from starting a stream.
   for (const std::vector<uint8_t>& header : {std::vector<uint8_t>{0xFF, 0xEB, 0x90, 0x00},
                                              {0xFF, 0xE1, 0x90, 0x00},
                                              {0xFF, 0xFB, 0xF0, 0x00},
                                              {0xFF, 0xFB, 0x9C, 0x00}}) {
-    EXPECT_EQ(probe_bytes(header), std::nullopt);
+    std::vector<uint8_t> frame = header;
+    frame.resize(testing::kMpegFrameLength);
+    EXPECT_EQ(probe_bytes(concat(frame, frame)), std::nullopt);
   }
+}
+
+// An APEv2 header or footer of a tag without items.
+std::vector<uint8_t> ape_block(uint32_t flags) {
+  std::vector<uint8_t> block = bytes("APETAGEX\xd0\x07\0\0\x20\0\0\0\0\0\0\0");
+  for (int shift = 0; shift < 32; shift += 8) block.push_back(uint8_t(flags >> shift));
+  block.resize(32, 0);
+  return block;
+}
+
+// A frame: the header, then zeros up to `length` bytes.
+std::vector<uint8_t> frame(std::vector<uint8_t> header, size_t length) {
+  header.resize(length, 0);
+  return header;
+}
+
+std::vector<uint8_t> repeated(const std::vector<uint8_t>& part, size_t count) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < count; ++i) out = concat(out, part);
+  return out;
+}
+
+// A frame sync counts only when the stream goes on from it: the next header
+// lies where the first one's length puts it and continues the stream, or the
+// frame ends the data or meets a trailing tag.
+TEST(Probe, AFrameSyncCountsOnlyWhenTheStreamGoesOn) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    std::optional<FileType> type;
+  };
+  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz: 417 bytes, 418 with padding.
+  const std::vector<uint8_t> mp3 = frame({0xFF, 0xFB, 0x90, 0x64}, 417);
+  const std::vector<uint8_t> padded = frame({0xFF, 0xFB, 0x92, 0x64}, 418);
+  const std::vector<uint8_t> garbage(1000, 0x55);
+  const std::vector<uint8_t> id3v1 = testing::id3v1_tag("End");
+  // An APEv2 tag without items, with a header and footer-only.
+  const std::vector<uint8_t> ape_with_header =
+      concat(ape_block(kApeHasHeaderFlag | kApeIsHeaderFlag), ape_block(kApeHasHeaderFlag));
+  const std::vector<uint8_t> ape_footer_only = ape_block(0);
+  const std::vector<uint8_t> lyrics3v2 = bytes("LYRICSBEGININD0000210000021LYRICS200");
+  const std::vector<uint8_t> adts = testing::adts_frames(1);
+  const std::vector<uint8_t> adts_48k = frame(testing::adts_header(3, 200), 200);
+  const Case cases[] = {
+      {"an MPEG header, then garbage", concat(mp3, garbage), std::nullopt},
+      {"an MPEG header cut short by the data", std::vector<uint8_t>(mp3.begin(), mp3.begin() + 4),
+       std::nullopt},
+      {"two chained MPEG frames", concat(mp3, mp3), FileType::Mpeg},
+      {"a padded frame before the next", concat(padded, mp3), FileType::Mpeg},
+      {"the next header one byte early",
+       concat(std::vector<uint8_t>(padded.begin(), padded.end() - 1), concat(mp3, garbage)),
+       std::nullopt},
+      {"the next header of another version",
+       concat(concat(mp3, frame({0xFF, 0xF3, 0x90, 0x64}, 417)), garbage), std::nullopt},
+      {"the next header at another sample rate",
+       concat(concat(mp3, frame({0xFF, 0xFB, 0x94, 0x64}, 417)), garbage), std::nullopt},
+      {"the next header of another layer",
+       concat(concat(mp3, frame({0xFF, 0xFD, 0x90, 0x64}, 417)), garbage), std::nullopt},
+      {"the next frame at another bitrate (VBR)", concat(mp3, frame({0xFF, 0xFB, 0xA0, 0x64}, 522)),
+       FileType::Mpeg},
+      {"the next header cut short", concat(mp3, bytes("\xff\xfb")), std::nullopt},
+      {"one frame ending the data", mp3, FileType::Mpeg},
+      {"one frame and a byte", concat(mp3, bytes("\0")), std::nullopt},
+      {"one frame before ID3v1", concat(mp3, id3v1), FileType::Mpeg},
+      {"one frame before an APE tag with a header", concat(mp3, ape_with_header), FileType::Mpeg},
+      {"one frame before a footer-only APE tag", concat(mp3, ape_footer_only), FileType::Mpeg},
+      {"one frame before APE and ID3v1", concat(concat(mp3, ape_with_header), id3v1),
+       FileType::Mpeg},
+      {"one frame before Lyrics3 and ID3v1", concat(concat(mp3, lyrics3v2), id3v1), FileType::Mpeg},
+      {"a lone header in junk before real frames",
+       concat(concat(mp3, bytes("junk")), concat(mp3, mp3)), FileType::Mpeg},
+      {"behind ID3v2: a header, then garbage", concat(id3v2(4, 0, 30), concat(mp3, garbage)),
+       std::nullopt},
+      {"behind ID3v2: one frame ending the data", concat(id3v2(4, 0, 30), mp3), FileType::Mpeg},
+      // The lengths of the other layers and versions.
+      {"MPEG-1 Layer I, 384 kbit/s, 44.1 kHz (416 bytes)",
+       repeated(frame({0xFF, 0xFF, 0xC0, 0x00}, 416), 2), FileType::Mpeg},
+      {"MPEG-1 Layer II, 128 kbit/s, 48 kHz (384 bytes)",
+       repeated(frame({0xFF, 0xFD, 0x84, 0x00}, 384), 2), FileType::Mpeg},
+      {"MPEG-2 Layer III, 64 kbit/s, 22.05 kHz (208 bytes)",
+       repeated(frame({0xFF, 0xF3, 0x80, 0x00}, 208), 2), FileType::Mpeg},
+      {"MPEG-2.5 Layer III, 64 kbit/s, 8 kHz (576 bytes)",
+       repeated(frame({0xFF, 0xE3, 0x88, 0x00}, 576), 2), FileType::Mpeg},
+      {"MPEG-2.5 Layer III at the length of 11.025 kHz",
+       repeated(frame({0xFF, 0xE3, 0x80, 0x00}, 576), 2), std::nullopt},
+      // Free format: three frames at one spacing.
+      {"three free-format frames", repeated(frame({0xFF, 0xFB, 0x00, 0x00}, 300), 3),
+       FileType::Mpeg},
+      {"three free-format frames, the middle one padded",
+       concat(concat(frame({0xFF, 0xFB, 0x00, 0x00}, 300), frame({0xFF, 0xFB, 0x02, 0x00}, 301)),
+              frame({0xFF, 0xFB, 0x00, 0x00}, 300)),
+       FileType::Mpeg},
+      {"two free-format frames", repeated(frame({0xFF, 0xFB, 0x00, 0x00}, 300), 2), std::nullopt},
+      {"three free-format headers at unequal spacing",
+       concat(concat(frame({0xFF, 0xFB, 0x00, 0x00}, 300), frame({0xFF, 0xFB, 0x00, 0x00}, 280)),
+              frame({0xFF, 0xFB, 0x00, 0x00}, 300)),
+       std::nullopt},
+      {"free-format headers closer than 8 kbit/s allows",
+       repeated(frame({0xFF, 0xFB, 0x00, 0x00}, 20), 3), std::nullopt},
+      // ADTS: the frame length field gives the next header.
+      {"an ADTS header, then garbage", concat(frame(testing::adts_header(4, 200), 7), garbage),
+       std::nullopt},
+      {"two chained ADTS frames", concat(adts, adts), FileType::Aac},
+      {"one ADTS frame ending the data", adts, FileType::Aac},
+      {"one ADTS frame before ID3v1", concat(adts, id3v1), FileType::Aac},
+      {"one ADTS frame before an APE tag", concat(adts, ape_with_header), FileType::Aac},
+      {"the next ADTS frame at another rate", concat(concat(adts, adts_48k), garbage),
+       std::nullopt},
+      {"one ADTS frame and garbage", concat(adts, garbage), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(probe_bytes(c.data), c.type) << c.name;
 }
 
 TEST(Probe, AdtsSyncWithImpossibleFieldsIsNotAac) {

@@ -49,7 +49,8 @@ bool is_id3_chunk(const IffChunk& chunk) {
 
 // The bytes a save must leave alone: for the framed files everything
 // between the leading and the trailing tags; for WAV and AIFF every chunk
-// but the ID3 chunks, in order, each with its id and size.
+// but the ID3 chunks, in order, each with its id and size (ds64 without the
+// form size it holds).
 std::vector<Data> untouched_parts(const ReadResult& result, const Data& data) {
   if (const auto* framed = dynamic_cast<const FramedLayout*>(result.layout.get())) {
     return {slice(data, framed->ranges().audio())};
@@ -61,6 +62,13 @@ std::vector<Data> untouched_parts(const ReadResult& result, const Data& data) {
   for (const IffChunk& chunk : iff->form().chunks) {
     if (is_id3_chunk(chunk)) continue;
     const uint64_t end = std::min<uint64_t>(chunk.payload_offset() + chunk.size, data.size());
+    const auto form_size = iff->form().large_size_field;
+    if (form_size && *form_size > chunk.offset && *form_size + 8 <= end) {
+      // RF64 and BW64 keep the form size in ds64: the rest of it stays.
+      parts.push_back(slice(data, {chunk.offset, *form_size - chunk.offset}));
+      parts.push_back(slice(data, {*form_size + 8, end - *form_size - 8}));
+      continue;
+    }
     parts.push_back(slice(data, {chunk.offset, end - chunk.offset}));
   }
   return parts;

@@ -84,5 +84,23 @@ TEST(Base64, EncodesWithPaddingAndDecodesBackAtEveryLength) {
   }
 }
 
+// A picture and the fields before it are encoded as one text without being
+// joined: the same text at every split point and every length phase.
+TEST(Base64, TwoPartsEncodeAsTheirConcatenation) {
+  Bytes all(20);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (size_t length = 0; length <= all.size(); ++length) {
+    const Bytes input(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::string whole = testing::encode_base64(input);  // the test's own encoder
+    ASSERT_EQ(whole.size(), base64_size(length));
+    for (size_t split = 0; split <= length; ++split) {
+      const std::span<const uint8_t> bytes(input);
+      std::string text(whole.size(), '?');
+      encode_base64_to(bytes.first(split), bytes.subspan(split), text.data());
+      EXPECT_EQ(text, whole) << "length " << length << ", split " << split;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tagsmith::engine

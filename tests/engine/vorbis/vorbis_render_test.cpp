@@ -216,5 +216,34 @@ TEST(VorbisRender, AddedPicturesGoFirstOrLastAndKeepTheirFields) {
   EXPECT_EQ(fields_of(comments.render({})), std::vector<std::string>{});
 }
 
+// The size a container checks before rendering is the size rendered, for
+// every kind of field and picture and both homes of the picture list.
+TEST(VorbisRender, TheStructureSizeIsTheRenderedSize) {
+  VorbisComments comments = tag_with_every_picture_kind();
+  const auto check = [](const VorbisComments& tag, std::string_view stage) {
+    for (PictureHome home : {PictureHome::Blocks, PictureHome::Fields}) {
+      for (std::string_view vendor : {std::string_view(), std::string_view("vendor")}) {
+        auto rendered = tag.render_structure(home, vendor);
+        ASSERT_TRUE(rendered) << rendered.error().text();
+        EXPECT_EQ(tag.structure_size(home, vendor), rendered->size())
+            << stage << ", home " << static_cast<int>(home) << ", vendor " << vendor;
+        std::vector<uint8_t> appended{1, 2, 3};
+        ASSERT_TRUE(tag.render_structure_into(appended, home, vendor, 5));
+        EXPECT_EQ(Bytes(appended.begin() + 3, appended.end()), *rendered);
+      }
+    }
+  };
+  check(comments, "as read");
+  for (uint8_t length = 0; length < 4; ++length) {
+    Picture added;
+    added.type_code = 3;
+    added.description = "front";
+    added.data = Bytes(length + 1u, 0x5A);
+    comments.add_picture(added, PicturePlace::Last);
+    check(comments, "pictures added");
+  }
+  check(parse(comment_bytes("v", {"unnamed field", "A=", "=b"})), "odd fields");
+}
+
 }  // namespace
 }  // namespace tagsmith::engine

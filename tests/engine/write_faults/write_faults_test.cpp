@@ -53,15 +53,15 @@ struct Baseline {
   uint64_t writer_calls = 0;
 };
 
-// A type whose container or tag format does not save yet.
+// A type whose container or tag format does not save: every type must.
 bool does_not_save(const Error& error) {
   return error.text().ends_with("writing tags is not supported yet") ||
          error.text() == "this tag format cannot be written yet";
 }
 
 // Every operation over every fixture that reads and whose type saves; the
-// types that do not save yet are named in `not_built`.
-std::vector<Baseline> baselines(std::set<std::string>* not_built = nullptr) {
+// types that do not save are named in `not_built`.
+std::vector<Baseline> baselines(std::set<std::string>* not_built) {
   std::vector<Baseline> list;
   for (const std::string& file : audio_fixtures()) {
     const Bytes bytes = fixture_bytes(file);
@@ -89,15 +89,14 @@ std::vector<Baseline> baselines(std::set<std::string>* not_built = nullptr) {
   return list;
 }
 
+// The types among the fixtures whose saves fail as not supported.
+std::set<std::string>& types_that_do_not_save() {
+  static std::set<std::string> types;
+  return types;
+}
+
 const std::vector<Baseline>& all_baselines() {
-  static const std::vector<Baseline> list = [] {
-    std::set<std::string> not_built;
-    auto found = baselines(&not_built);
-    for (const std::string& type : not_built) {
-      std::cout << "[ skipped  ] " << type << " does not save yet\n";
-    }
-    return found;
-  }();
+  static const std::vector<Baseline> list = baselines(&types_that_do_not_save());
   return list;
 }
 
@@ -126,6 +125,9 @@ class Findings {
 
 TEST(WriteFaults, TheSavingTypesAreCovered) {
   EXPECT_FALSE(all_baselines().empty()) << "no fixture of a type that saves";
+  for (const std::string& type : types_that_do_not_save()) {
+    ADD_FAILURE() << type << " does not save: its fixtures are left out of every fault test";
+  }
   for (const Baseline& base : all_baselines()) {
     // A clear of a file without tags, or a cover where pictures are not
     // stored, may change nothing; a write of every field always changes.

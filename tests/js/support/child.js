@@ -10,20 +10,24 @@ const addonModule = path.join(__dirname, 'addon.js');
 
 // The lines that give a script its `addon`, for child processes and for the
 // code of worker threads alike.
-const prelude = `const { addon } = require(${JSON.stringify(addonModule)});\n`;
+const preludeOf = (module) => `const { addon } = require(${JSON.stringify(module)});\n`;
+const prelude = preludeOf(addonModule);
 
 // A safety net only: a child that hangs is killed and the test fails on its
 // signal. Nothing measures how long a child takes.
 const HANG_LIMIT_MS = 120_000;
 
 // `loadAddon: false` leaves the loading to the script itself; `wrapper` is a
-// command (with its arguments) that runs Node.js, such as setpriv.
-function runNode(script, { flags = [], loadAddon = true, wrapper = [] } = {}) {
+// command (with its arguments) that runs Node.js, such as setpriv. A copy of
+// the package (support/another_user.js) gives `addonModule`, `env` and `cwd`.
+function runNode(script, { flags = [], loadAddon = true, wrapper = [], addonModule: module,
+  env = process.env, cwd } = {}) {
   return new Promise((resolve, reject) => {
-    const code = loadAddon ? prelude + script : script;
+    const code = loadAddon ? preludeOf(module ?? addonModule) + script : script;
     const command = [...wrapper, process.execPath, ...flags, '-e', code];
     const child = spawn(command[0], command.slice(1), {
-      env: process.env,
+      env,
+      cwd,
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let stdout = '';

@@ -22,7 +22,7 @@ const { assertRecord } = require('./records.js');
 const { expectedRecord, maskOpen } = require('./mutagen_expect.js');
 const { normalised, storedPictures } = require('./write_records.js');
 const { checkMutagenView, checkExiftoolView } = require('./write_native.js');
-const { REFUSED, TOOL_BLIND, builtTypes, fixturesOf } = require('./write_types.js');
+const { REFUSED, TOOL_BLIND, TYPES, fixturesOf } = require('./write_types.js');
 const tools = require('./tools.js');
 
 // The MD5 of no audio at all: ffmpeg opened the file but decoded nothing.
@@ -105,7 +105,7 @@ async function proveWrites(t, cases) {
   // Every fixture's record before and both forms of every case.
   const subjects = [];
   const unreadable = [];
-  for (const type of builtTypes()) {
+  for (const type of TYPES) {
     for (const relative of fixturesOf(type)) {
       const before = await settle(addon.readTags(fixture(relative)));
       if (before.error) {

@@ -1,27 +1,11 @@
 'use strict';
 // The twelve file types as the write tests see them: where their fixtures
 // are, how their primary tag is stored, what the independent tools read of
-// them, and which fixtures refuse every save. BUILT lists the types whose
-// writing is built: a type that lands is enabled by adding its name there.
+// them, and which fixtures refuse every save.
 
 const fs = require('node:fs');
 const path = require('node:path');
 const { addon, fixture, root } = require('./addon.js');
-
-const BUILT = new Set([
-  'Mpeg',
-  'Aac',
-  'Wav',
-  'Aiff',
-  'Flac',
-  'Vorbis',
-  'Opus',
-  'Speex',
-  'Mp4',
-  'Ape',
-  'Mpc',
-  'WavPack',
-]);
 
 // name: the engine's name of the type (the "<name>: ..." of its messages).
 // dirs: the fixture folders; also: single fixtures elsewhere.
@@ -92,6 +76,13 @@ const TOOL_BLIND = new Map([
   ['m4a/freeform-foreign-mean.m4a', {
     exiftool: 'exiftool names a freeform ARTISTS atom of another mean iTunes:Artists as well',
   }],
+  ...['wav/rf64-by-ffmpeg.wav', 'wav/bw64-patched-from-rf64.wav', 'wav/rf64-piped-by-ffmpeg.wav',
+    'wav/rf64-id3-chunk-appended.wav'].map((name) => [name, {
+    mutagen: 'mutagen reads no RF64 or BW64 (its WAVE wants a RIFF root chunk); ffprobe sees ' +
+      'the tag (tests/engine/riff/rf64_test.cpp)',
+    exiftool: 'exiftool reads the RF64 chunks but not the ID3 chunk among them; ffprobe sees ' +
+      'the tag (tests/engine/riff/rf64_test.cpp)',
+  }]),
 ]);
 
 const notAudio = /\.(png|jpe?g|gif|bmp|webp|tiff?|txt|md|json|py|sh)$/i;
@@ -119,8 +110,5 @@ async function firstWritable(type) {
   return null;
 }
 
-const builtTypes = () => TYPES.filter((type) => BUILT.has(type.name));
-const unbuiltTypes = () => TYPES.filter((type) => !BUILT.has(type.name));
-
-module.exports = { BUILT, TYPES, TYPE_BY_NAME, REFUSED, UNSUPPORTED_TAG, TOOL_BLIND, fixturesOf,
-  firstWritable, builtTypes, unbuiltTypes };
+module.exports = { TYPES, TYPE_BY_NAME, REFUSED, UNSUPPORTED_TAG, TOOL_BLIND, fixturesOf,
+  firstWritable };
