@@ -13,3 +13,5 @@ mkdir -p "$out"
 "$here/fixtures/other_formats.sh" "$out"
 "$here/fixtures/real_taggers.sh" "$out"
 "$here/fixtures/mp4_write.sh" "$out"
+# --- Damaged input: files from the encoders with one structure damaged -------
+"$here/fixtures/damaged_input.sh" "$out"

@@ -22,6 +22,11 @@ inline constexpr std::string_view kBadChunkOffsets = "Chunk offset table is dama
 inline constexpr std::string_view kBadFragment = "Movie fragment is damaged";
 inline constexpr std::string_view kBadSegmentIndex = "Segment index is damaged";
 
+// A save that would move the data after moov, of a file with a track whose
+// chunk offsets it cannot patch.
+inline constexpr std::string_view kChunkOffsetsNotFound =
+    "the chunk offsets of a track cannot be found, so the data after moov cannot move";
+
 inline constexpr std::string_view kNoMoov = "File contains no moov atom";
 inline constexpr std::string_view kNoMvhd = "moov atom contains no mvhd atom";
 

@@ -30,6 +30,7 @@ SharedBytes Mp4Ilst::shared_bytes(const mp4::ByteRange& range) const {
 }
 
 Result<std::vector<uint8_t>> Mp4Ilst::render(const WriteOptions&) const {
+  if (unstorable_) return unexpected(Error::encode_failed(FileType::Mp4, *unstorable_));
   uint64_t size = 8;
   for (const mp4::IlstItem& item : items_) size += item.header.size;
   std::vector<uint8_t> out;

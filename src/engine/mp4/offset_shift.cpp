@@ -233,6 +233,12 @@ Result<OffsetPatches> patch_offsets(const FileLayout& layout, ByteStream& source
                                     int64_t metadata_shift) {
   OffsetPatches patches;
   if (metadata_shift == 0) return patches;
+  // Offsets that cannot be found cannot be moved: a track's samples may lie
+  // anywhere after moov, so nothing there may move.
+  const bool data_after_moov = layout.moov.end() < layout.file_size;
+  if (data_after_moov && layout.tracks_without_chunk_offsets > 0) {
+    return unexpected(Error::encode_failed(FileType::Mp4, detail::kChunkOffsetsNotFound));
+  }
   std::vector<Table> tables;
   for (const ChunkOffsetTable& where : layout.chunk_offset_tables) {
     auto table = load_table(where, source);
