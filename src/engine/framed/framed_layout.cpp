@@ -47,6 +47,7 @@ Result<std::optional<Splice>> FramedLayout::plan_tag(const NativeTag& tag,
 }
 
 Result<EditPlan> FramedLayout::plan_save(const SaveRequest& request) const {
+  if (refusal_) return unexpected(*refusal_);
   auto size = request.source.size();
   if (!size) return unexpected(std::move(size).error());
   if (*size != ranges_.source_size) {

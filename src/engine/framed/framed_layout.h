@@ -61,6 +61,11 @@ inline FramedRanges framed_ranges(ByteRange leading_id3v2, const TrailingTags& t
 class FramedLayout final : public ContainerLayout {
  public:
   FramedLayout(FileType file_type, FramedRanges ranges) : file_type_(file_type), ranges_(ranges) {}
+  // A layout whose every save fails with `refusal`: the reader found the
+  // file readable, but where its audio ends (and so where the trailing tags
+  // go) is unclear.
+  FramedLayout(FileType file_type, FramedRanges ranges, Error refusal)
+      : file_type_(file_type), ranges_(ranges), refusal_(std::move(refusal)) {}
 
   FileType file_type() const noexcept { return file_type_; }
   const FramedRanges& ranges() const noexcept { return ranges_; }
@@ -73,6 +78,7 @@ class FramedLayout final : public ContainerLayout {
 
   FileType file_type_;
   FramedRanges ranges_;
+  std::optional<Error> refusal_;
 };
 
 }  // namespace tagsmith::engine
