@@ -66,8 +66,8 @@ test('MP4 with moov first and a track whose chunk offsets are out of reach', asy
       const file = copyOf(dir, relative);
       const growing = [
         ['writeTags', () => addon.writeTags(file, { title: LONG_TITLE }), WRITE],
-        ['writeTags with a cover',
-          () => addon.writeTags(file, { allImages: [{ data: PNG, picType: 'CoverFront' }] }), WRITE],
+        ['writeTags with a cover', () => addon.writeTags(file,
+          { allImages: [{ data: PNG, picType: 'CoverFront' }] }), WRITE],
         ['writeCoverImageToFile', () => addon.writeCoverImageToFile(file, PNG), COVER + WRITE],
       ];
       for (const [name, call, prefix] of growing) {
@@ -188,7 +188,6 @@ const countOf = (bytes, text) => bytes.toString('latin1').split(text).length - 1
 
 test('an APE tag whose header disagrees with its footer: no stray header stays', async (t) => {
   const dir = scratchDir(t);
-  const decodable = usable(t, 'ffmpeg');
   const primary = ['damaged/ape-header-count.wv', 'damaged/ape-header-flags.mpc',
     'damaged/ape-header-damaged.ape'];
   const checked = [];
@@ -223,7 +222,19 @@ test('an APE tag whose header disagrees with its footer: no stray header stays',
   assert.deepEqual(mp3Written.subarray(mp3Written.length - mp3Bytes.length), mp3Bytes);
   checked.push([fixture(mp3), mp3File]);
 
-  if (!decodable) return;
+  if (usable(t, 'mutagen')) {
+    // mutagen finds no APE tag after a clear, and the new title after a write.
+    const script = 'import sys, json\nfrom mutagen.apev2 import APEv2, APENoHeaderError\n' +
+      'out = []\nfor path in sys.argv[1:]:\n' +
+      '    try:\n        out.append(str(APEv2(path)["Title"]))\n' +
+      '    except APENoHeaderError:\n        out.append(None)\nprint(json.dumps(out))';
+    const saved = checked.filter(([source]) => !source.endsWith('.mp3'));
+    const paths = saved.flatMap(([, cleared, written]) => [cleared, written]);
+    const ran = spawnSync('/usr/bin/python3', ['-c', script, ...paths], { encoding: 'utf8' });
+    assert.equal(ran.status, 0, ran.stderr);
+    assert.deepEqual(JSON.parse(ran.stdout), saved.flatMap(() => [null, 'New title']));
+  }
+  if (!usable(t, 'ffmpeg')) return;
   // ffmpeg decodes the same audio from every saved file (Monkey's Audio
   // fixtures hold filler frames, which nothing decodes: left out).
   const groups = checked.filter(([source]) => !source.endsWith('.ape'));
