@@ -47,7 +47,6 @@ Result<std::optional<Splice>> FramedLayout::plan_tag(const NativeTag& tag,
 }
 
 Result<EditPlan> FramedLayout::plan_save(const SaveRequest& request) const {
-  if (refusal_) return unexpected(*refusal_);
   auto size = request.source.size();
   if (!size) return unexpected(std::move(size).error());
   if (*size != ranges_.source_size) {
@@ -55,6 +54,11 @@ Result<EditPlan> FramedLayout::plan_save(const SaveRequest& request) const {
   }
   if (!ranges_.ordered()) {
     return unexpected(Error::encode_failed(file_type_, "the tag positions are inconsistent"));
+  }
+  if (check_) {
+    if (auto checked = check_(request.source); !checked) {
+      return unexpected(std::move(checked).error());
+    }
   }
   EditPlan plan;
   plan.source_size = ranges_.source_size;

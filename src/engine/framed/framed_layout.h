@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "engine/container_layout.h"
@@ -61,11 +62,12 @@ inline FramedRanges framed_ranges(ByteRange leading_id3v2, const TrailingTags& t
 class FramedLayout final : public ContainerLayout {
  public:
   FramedLayout(FileType file_type, FramedRanges ranges) : file_type_(file_type), ranges_(ranges) {}
-  // A layout whose every save fails with `refusal`: the reader found the
-  // file readable, but where its audio ends (and so where the trailing tags
-  // go) is unclear.
-  FramedLayout(FileType file_type, FramedRanges ranges, Error refusal)
-      : file_type_(file_type), ranges_(ranges), refusal_(std::move(refusal)) {}
+  // A check of the source that every save makes before it plans anything,
+  // for a file type whose reader does not look as far as a save must (where
+  // a Musepack SV8 stream's packets end): a failure is the save's.
+  using SaveCheck = std::function<Result<void>(ByteStream& source)>;
+  FramedLayout(FileType file_type, FramedRanges ranges, SaveCheck check)
+      : file_type_(file_type), ranges_(ranges), check_(std::move(check)) {}
 
   FileType file_type() const noexcept { return file_type_; }
   const FramedRanges& ranges() const noexcept { return ranges_; }
@@ -78,7 +80,7 @@ class FramedLayout final : public ContainerLayout {
 
   FileType file_type_;
   FramedRanges ranges_;
-  std::optional<Error> refusal_;
+  SaveCheck check_;
 };
 
 }  // namespace tagsmith::engine

@@ -39,6 +39,23 @@ Result<StreamStart> read_stream_headers(ByteStream& stream, uint64_t start, uint
   return unexpected(Error::bad_data(FileType::Mpc, "missing \"MPCK\" or \"MP+\" signature"));
 }
 
+// Whether a save may put the trailing tags at `audio_end`: only where the
+// SV8 packets end exactly there. Where a damaged packet size leaves that
+// unclear, the save is refused rather than guess, so that no save changes
+// what a decoder takes for the audio.
+Result<void> check_sv8_save(ByteStream& source, uint64_t packets_start, uint64_t audio_end) {
+  auto ends = check_sv8_packets_end_at(source, packets_start, audio_end);
+  if (ends || ends.error().kind() != ErrorKind::BadData) return ends;
+  // "Mpc: <damage>" as the detail of the refusal.
+  std::string_view damage = ends.error().text();
+  const std::string prefix = std::string(file_type_name(FileType::Mpc)) + ": ";
+  if (damage.starts_with(prefix)) damage.remove_prefix(prefix.size());
+  std::string reason = "where the audio ends is unclear (";
+  reason += damage;
+  reason += "), so the tags cannot be saved";
+  return unexpected(Error::encode_failed(FileType::Mpc, reason));
+}
+
 }  // namespace
 
 Result<ReadResult> read_musepack_file(ByteStream& stream, const ReadOptions& options) {
@@ -65,26 +82,16 @@ Result<ReadResult> read_musepack_file(ByteStream& stream, const ReadOptions& opt
   if (trailing->ape) result.tags.push_back(std::move(trailing->ape));
   if (trailing->id3v1) result.tags.push_back(std::move(trailing->id3v1));
   const FramedRanges ranges = framed_ranges(ByteRange{0, leading->end}, *trailing);
-  // A save puts the APE tag where the SV8 packets end. Where a damaged
-  // packet size leaves that unclear, it refuses rather than guess, so that
-  // no save changes what a decoder takes for the audio.
   if (audio_start->sv8) {
-    auto ends = check_sv8_packets_end_at(stream, audio_start->audio_start, trailing->audio_end);
-    if (!ends && ends.error().kind() != ErrorKind::BadData) {
-      return unexpected(std::move(ends).error());
-    }
-    if (!ends) {
-      // "Mpc: <damage>" as the detail of the refusal.
-      std::string_view damage = ends.error().text();
-      const std::string prefix = std::string(file_type_name(FileType::Mpc)) + ": ";
-      if (damage.starts_with(prefix)) damage.remove_prefix(prefix.size());
-      std::string reason = "where the audio ends is unclear (";
-      reason += damage;
-      reason += "), so the tags cannot be saved";
-      result.layout = std::make_unique<FramedLayout>(FileType::Mpc, ranges,
-                                                     Error::encode_failed(FileType::Mpc, reason));
-      return result;
-    }
+    // A save puts the APE tag where the packets end, which reading does
+    // not walk to: the save checks it first.
+    const uint64_t packets_start = audio_start->audio_start;
+    const uint64_t audio_end = trailing->audio_end;
+    result.layout = std::make_unique<FramedLayout>(
+        FileType::Mpc, ranges, [packets_start, audio_end](ByteStream& source) {
+          return check_sv8_save(source, packets_start, audio_end);
+        });
+    return result;
   }
   result.layout = std::make_unique<FramedLayout>(FileType::Mpc, ranges);
   return result;
