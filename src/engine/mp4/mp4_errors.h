@@ -1,5 +1,6 @@
 // The fixed details of the MP4 reader's errors ("MP4 Atom: <detail>" for an
-// invalid atom, "Mp4: <detail>" for a structure the file lacks).
+// invalid atom, "Mp4: <detail>" for a structure the file lacks), and of a
+// save that cannot be made.
 #pragma once
 
 #include <string_view>
