@@ -50,7 +50,8 @@ Result<void> check_sv8_save(ByteStream& source, uint64_t packets_start, uint64_t
   std::string_view damage = ends.error().text();
   const std::string prefix = std::string(file_type_name(FileType::Mpc)) + ": ";
   if (damage.starts_with(prefix)) damage.remove_prefix(prefix.size());
-  std::string reason = "where the audio ends is unclear (";
+  std::string reason(kUnclearAudioEnd);
+  reason += " (";
   reason += damage;
   reason += "), so the tags cannot be saved";
   return unexpected(Error::encode_failed(FileType::Mpc, reason));
