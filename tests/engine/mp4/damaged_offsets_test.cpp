@@ -122,5 +122,38 @@ TEST(Mp4DamagedOffsets, EveryTrackMustHaveItsTableWhereverMoovIsRead) {
   EXPECT_EQ(grown.error().text(), kNotFound);
 }
 
+// With moov after the media, only free space may follow it for a growing
+// save to work: any other box could hold samples.
+TEST(Mp4DamagedOffsets, AfterMoovOnlyFreeSpaceMayMove) {
+  struct Case {
+    const char* name;
+    Bytes after_moov;
+    bool saves;
+  };
+  const Case cases[] = {
+      {"nothing", {}, true},
+      {"a free box", box("free", Bytes(16, 0)), true},
+      {"a skip box", box("skip", Bytes(4, 0)), true},
+      {"a second mdat", box("mdat", Bytes(16, 7)), false},
+      {"an unknown box", box("uuid", Bytes(16, 1)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileShape shape;
+    shape.moov_first = false;
+    shape.after_moov = c.after_moov;
+    Bytes file = build_file(shape);
+    const std::string_view kMdia = "mdia";
+    const auto mdia = std::search(file.begin(), file.end(), kMdia.begin(), kMdia.end());
+    ASSERT_NE(mdia, file.end());
+    mdia[3] = 'X';
+    auto grown = save_edited(file, growing_edit());
+    EXPECT_EQ(grown.has_value(), c.saves) << (grown ? "saved" : grown.error().text());
+    if (!c.saves && !grown) {
+      EXPECT_EQ(grown.error().text(), kNotFound);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tagsmith::engine::mp4::testing
