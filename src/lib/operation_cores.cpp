@@ -102,17 +102,15 @@ void empty_primary(engine::ReadResult& result) {
 
 }  // namespace
 
-binding::Result<void> write_tags_with(engine::ByteStream& reader, engine::ByteStream& writer,
-                                      AudioTags tags) {
-  auto result = probe_and_read(reader);
+binding::Result<engine::EditPlan> plan_write_tags(engine::ByteStream& source, AudioTags tags) {
+  auto result = probe_and_read(source);
   if (!result) return unexpected(std::move(result).error());
   if (auto merged = merge_into_primary(*result, std::move(tags)); !merged) {
     return unexpected(std::move(merged).error());
   }
-  if (auto saved = engine::save(*result, writer); !saved) {
-    return unexpected(failure(kWriteTagsFailed, saved.error()));
-  }
-  return {};
+  auto plan = engine::plan_save(*result, source);
+  if (!plan) return unexpected(failure(kWriteTagsFailed, plan.error()));
+  return std::move(plan).value();
 }
 
 binding::Result<Bytes> write_tags_to_view(std::span<const uint8_t> bytes, AudioTags tags) {
@@ -131,14 +129,13 @@ binding::Result<Bytes> write_tags_to_bytes(Bytes bytes, AudioTags tags) {
   return write_tags_to_view(bytes, std::move(tags));
 }
 
-binding::Result<void> clear_tags_with(engine::ByteStream& reader, engine::ByteStream& writer) {
-  auto result = probe_and_read(reader);
+binding::Result<engine::EditPlan> plan_clear_tags(engine::ByteStream& source) {
+  auto result = probe_and_read(source);
   if (!result) return unexpected(std::move(result).error());
   empty_primary(*result);
-  if (auto saved = engine::save(*result, writer); !saved) {
-    return unexpected(failure(kClearTagsFailed, saved.error()));
-  }
-  return {};
+  auto plan = engine::plan_save(*result, source);
+  if (!plan) return unexpected(failure(kClearTagsFailed, plan.error()));
+  return std::move(plan).value();
 }
 
 binding::Result<Bytes> clear_tags_to_view(std::span<const uint8_t> bytes) {

@@ -47,25 +47,28 @@ binding::Result<CoverBytes> read_cover_from_source(engine::ByteStream& source);
 binding::Result<CoverBytes> read_cover_from_bytes(Bytes bytes);
 binding::Result<CoverBytes> read_cover_from_view(std::span<const uint8_t> bytes);
 
-// Probe and read through `reader`, merge into the primary tag (created when
-// the file has none), save through `writer`, which holds the same data.
-binding::Result<void> write_tags_with(engine::ByteStream& reader, engine::ByteStream& writer,
-                                      AudioTags tags);
+// The file writes work the whole change out through a read-only handle of
+// the file, without writing anything (probe, read, merge or empty, render),
+// and apply the plan afterwards; their failures carry the messages of the
+// tag write and the clear.
+//
+// Probe and read, merge into the primary tag (created when the file has none),
+// plan the save.
+binding::Result<engine::EditPlan> plan_write_tags(engine::ByteStream& source, AudioTags tags);
 // The same over bytes that are only read (a caller's Buffer is parsed in
 // place): the result is built in one allocation from the new tags and the
 // unchanged ranges of `bytes`.
 binding::Result<Bytes> write_tags_to_view(std::span<const uint8_t> bytes, AudioTags tags);
 binding::Result<Bytes> write_tags_to_bytes(Bytes bytes, AudioTags tags);
-// As write_tags_with and write_tags_to_view, with the primary tag emptied
+// As plan_write_tags and write_tags_to_view, with the primary tag emptied
 // instead of merged into.
-binding::Result<void> clear_tags_with(engine::ByteStream& reader, engine::ByteStream& writer);
+binding::Result<engine::EditPlan> plan_clear_tags(engine::ByteStream& source);
 binding::Result<Bytes> clear_tags_to_view(std::span<const uint8_t> bytes);
 // The picture merged as the record's only field, `image`. Every failure
 // carries the cover prefix before the message of the tag write.
 //
-// plan_cover_image works the whole change out from `source` without writing
-// anything (probe, read, merge, render): the file form applies the plan
-// through a second handle afterwards.
+// plan_cover_image works the whole change out from `source`, as
+// plan_write_tags does.
 binding::Result<engine::EditPlan> plan_cover_image(engine::ByteStream& source,
                                                    engine::SharedBytes picture);
 binding::Result<Bytes> write_cover_image_to_view(std::span<const uint8_t> audio,

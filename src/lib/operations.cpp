@@ -1,26 +1,43 @@
 // The ten operation bodies: the file-level steps around the shared cores.
 #include "lib/operations.h"
 
-#include "engine/edit/apply_plan.h"
+#include <utility>
+
 #include "engine/io/file_stream.h"
+#include "engine/io/read_watch.h"
+#include "lib/file_write.h"
 #include "lib/operation_cores.h"
 #include "lib/source_failure_watch.h"
 
 namespace tagsmith {
 namespace {
 
-binding::Result<engine::FileStream> open_for_reading(const std::string& path) {
-  auto file = engine::FileStream::open_read(path);
-  if (!file) return unexpected(failure(kOpenFailed, file.error()));
-  return std::move(file).value();
-}
+// How often a read is made again because a write of the file overlapped it.
+constexpr int kReadAttempts = 16;
 
-// The second handle of the in-place writes: read and write, never create or
-// truncate.
-binding::Result<engine::FileStream> open_for_writing(const std::string& path) {
-  auto file = engine::FileStream::open_read_write(path);
-  if (!file) return unexpected(failure(kOpenFailed, file.error()));
-  return std::move(file).value();
+// Reads the file, again from a new open while a write of it overlapped the
+// read (a write in place changes the bytes under a reader), so that a read
+// gives the old content or the new one, never a mix. Reads wait for no lock.
+// When every attempt overlapped a change, the last result stands if only the
+// file's times told of it (a file that another program keeps writing, as a
+// recording or a download, reads as it did before), and the read fails as on
+// damaged content if one of our writes in place ran during it.
+template <class Read>
+auto read_unmixed(const std::string& path, std::string_view open_failed, Read read)
+    -> decltype(read(std::declval<engine::FileStream&>())) {
+  using Overlap = engine::ReadWatch::Overlap;
+  for (int attempt = 1;; ++attempt) {
+    auto file = engine::FileStream::open_read(path);
+    if (!file) return unexpected(failure(open_failed, file.error()));
+    const auto watch = engine::ReadWatch::start(file->native_handle());
+    auto result = read(*file);
+    const Overlap overlap = watch.overlap(file->native_handle());
+    if (overlap == Overlap::kNone) return result;
+    if (attempt == kReadAttempts) {
+      if (overlap == Overlap::kChange) return result;
+      return unexpected(failure(kReadAudioFailed));
+    }
+  }
 }
 
 binding::Result<std::optional<BufferBytes>> as_cover_result(binding::Result<CoverBytes> cover) {
@@ -37,9 +54,7 @@ binding::Result<BufferBytes> as_buffer_result(binding::Result<Bytes> bytes) {
 }  // namespace
 
 binding::Result<ApiAudioTags> read_tags(std::string path) {
-  auto file = open_for_reading(path);
-  if (!file) return unexpected(std::move(file).error());
-  auto tags = read_audio_tags(*file);
+  auto tags = read_unmixed(path, kOpenFailed, read_audio_tags);
   if (!tags) return unexpected(std::move(tags).error());
   return from_owned(std::move(tags).value());
 }
@@ -53,16 +68,19 @@ binding::Result<ApiAudioTags> read_tags_from_buffer(BufferBytes buffer) {
   return from_owned(std::move(tags).value());
 }
 
+// The file is opened for reading and, before anything is read, for writing
+// (a file the caller may not write fails at once, with the open message);
+// see file_write.h for the rest.
 binding::Result<Nothing> write_tags(std::string path, ApiAudioTags tags) {
   AudioTags owned = into_owned(std::move(tags));
-  auto reader = open_for_reading(path);
-  if (!reader) return unexpected(std::move(reader).error());
-  auto writer = open_for_writing(path);
-  if (!writer) return unexpected(std::move(writer).error());
-  if (auto written = write_tags_with(*reader, *writer, std::move(owned)); !written) {
-    return unexpected(std::move(written).error());
-  }
-  return Nothing{};
+  FileWriteSteps steps;
+  steps.plan = [&owned](engine::ByteStream& source) {
+    return plan_write_tags(source, std::move(owned));
+  };
+  steps.open_failed = kOpenFailed;
+  steps.write_open_failed = kOpenFailed;
+  steps.apply_failed = kWriteTagsFailed;
+  return write_file(path, steps);
 }
 
 // As the read operations do, the caller's Buffer is parsed in place; the new
@@ -77,14 +95,12 @@ binding::Result<BufferBytes> write_tags_to_buffer(BufferBytes buffer, ApiAudioTa
 }
 
 binding::Result<Nothing> clear_tags(std::string path) {
-  auto reader = open_for_reading(path);
-  if (!reader) return unexpected(std::move(reader).error());
-  auto writer = open_for_writing(path);
-  if (!writer) return unexpected(std::move(writer).error());
-  if (auto cleared = clear_tags_with(*reader, *writer); !cleared) {
-    return unexpected(std::move(cleared).error());
-  }
-  return Nothing{};
+  FileWriteSteps steps;
+  steps.plan = [](engine::ByteStream& source) { return plan_clear_tags(source); };
+  steps.open_failed = kOpenFailed;
+  steps.write_open_failed = kOpenFailed;
+  steps.apply_failed = kClearTagsFailed;
+  return write_file(path, steps);
 }
 
 binding::Result<BufferBytes> clear_tags_to_buffer(BufferBytes buffer) {
@@ -96,38 +112,37 @@ binding::Result<BufferBytes> clear_tags_to_buffer(BufferBytes buffer) {
 // any read of the probe and the parse, is "Failed to read file: " with the
 // system's text; damaged or unrecognised content gives the read messages.
 binding::Result<std::optional<BufferBytes>> read_cover_image_from_file(std::string path) {
-  auto file = engine::FileStream::open_read(path);
-  if (!file) return unexpected(failure(kReadFileFailed, file.error()));
-  SourceFailureWatch watched(*file);
-  auto cover = read_cover_from_source(watched);
-  if (watched.failure()) return unexpected(failure(kReadFileFailed, *watched.failure()));
-  return as_cover_result(std::move(cover));
+  return as_cover_result(read_unmixed(
+      path, kReadFileFailed, [](engine::FileStream& file) -> binding::Result<CoverBytes> {
+        SourceFailureWatch watched(file);
+        auto cover = read_cover_from_source(watched);
+        if (watched.failure()) return unexpected(failure(kReadFileFailed, *watched.failure()));
+        return cover;
+      }));
 }
 
 binding::Result<std::optional<BufferBytes>> read_cover_image_from_buffer(BufferBytes buffer) {
   return as_cover_result(buffer.read_in_place(read_cover_from_view));
 }
 
-// In place, as writeTags writes: the file is read and the change worked out
-// through a read-only handle (a failure of the file itself is "Failed to read
-// file: ", as for the cover read; damaged or unsupported content gives the
-// messages of the tag write), and only then opened for writing, so that
-// nothing is written unless the whole change is known. The plan reserves
-// the new length before any byte moves and undoes its steps when one fails.
+// As writeTags writes, except for the order of the checks: the file is read
+// and the change worked out before it is opened for writing, so that a
+// read-only file that is no audio still fails with the content's message. A
+// failure of the file itself while it is read is "Failed to read file: ", as
+// for the cover read; damaged or unsupported content gives the messages of the
+// tag write.
 binding::Result<Nothing> write_cover_image_to_file(std::string path, BufferBytes image) {
   engine::SharedBytes picture(std::move(image).into_vector());
-  auto reader = engine::FileStream::open_read(path);
-  if (!reader) return unexpected(failure(kReadFileFailed, reader.error()));
-  SourceFailureWatch watched(*reader);
-  auto plan = plan_cover_image(watched, std::move(picture));
-  if (watched.failure()) return unexpected(failure(kReadFileFailed, *watched.failure()));
-  if (!plan) return unexpected(std::move(plan).error());
-  auto writer = engine::FileStream::open_read_write(path);
-  if (!writer) return unexpected(failure(kWriteFileFailed, writer.error()));
-  if (auto applied = engine::apply_plan_in_place(*writer, *plan); !applied) {
-    return unexpected(failure(kWriteFileFailed, applied.error()));
-  }
-  return Nothing{};
+  FileWriteSteps steps;
+  steps.plan = [&picture](engine::ByteStream& source) {
+    return plan_cover_image(source, std::move(picture));
+  };
+  steps.open_failed = kReadFileFailed;
+  steps.write_open_failed = kWriteFileFailed;
+  steps.write_open_first = false;
+  steps.plan_read_failed = kReadFileFailed;
+  steps.apply_failed = kWriteFileFailed;
+  return write_file(path, steps);
 }
 
 // The picture is read in place as writeTagsToBuffer reads it.

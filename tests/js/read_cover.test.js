@@ -76,9 +76,10 @@ describe('sources that give no cover fail', () => {
     // Bytes that end too soon are damaged content, not a failure of the file.
     ['a file that ends inside its tag', fixture('mp3/truncated-tag-fails.mp3'),
       'Failed to read audio file'],
-    // The file reads like any other until it has no frame sync to offer: an
-    // endless source is read no further than the probe needs.
-    ['an endless character device', '/dev/zero', 'Failed to read audio file'],
+    // Only regular files are read: a device is refused at the open, before
+    // anything is read from it.
+    ['an endless character device', '/dev/zero',
+      'Failed to read file: No such device or address (os error 6)'],
     // It opens, but the system refuses the first read.
     ['a read the system refuses', '/proc/self/mem',
       'Failed to read file: Input/output error (os error 5)'],

@@ -89,10 +89,22 @@ Result<void> allocate(int fd, uint64_t offset, uint64_t length) {
 
 }  // namespace
 
+// Opened without blocking (a FIFO without a writer would wait for one), then
+// checked: anything but a regular file or a directory is refused with the
+// error the system gives for opening a socket. The descriptor blocks again
+// afterwards, as regular files do anyway.
 Result<FileStream> FileStream::open(std::string_view path, bool writable) {
-  auto fd = open_fd(path, writable ? O_RDWR : O_RDONLY);
+  auto fd = open_fd(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY);
   if (!fd) return unexpected(std::move(fd).error());
-  return FileStream(*fd, writable);
+  FileStream stream(*fd, writable);
+  struct stat info {};
+  if (::fstat(*fd, &info) != 0) return unexpected(Error::os(errno));
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return unexpected(Error::os(ENXIO));
+  const int flags = ::fcntl(*fd, F_GETFL);
+  if (flags < 0 || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return unexpected(Error::os(errno));
+  }
+  return stream;
 }
 
 Result<FileStream> FileStream::open_read(std::string_view path) {

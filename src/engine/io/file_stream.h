@@ -11,6 +11,10 @@
 // A read-write stream keeps both current through its own writes, truncations
 // and reservations, so one stream serves both the parse and the write of a
 // file. The file is not expected to change through any other handle meanwhile.
+//
+// Only regular files (and, for reading, directories, whose reads fail) are
+// opened: a FIFO, device or socket is refused at the open with ENXIO, so that
+// nothing waits for a writer that never comes or reads an endless device.
 #pragma once
 
 #include <array>
@@ -29,6 +33,9 @@ class FileStream final : public ByteStream {
   static Result<FileStream> open_read(std::string_view path);
   // Opens for reading and writing, without creating or truncating.
   static Result<FileStream> open_read_write(std::string_view path);
+  // A stream over a descriptor the caller opened for reading and writing
+  // (a new file); the stream closes it.
+  static FileStream adopt_read_write(int fd) noexcept { return FileStream(fd, true); }
 
   FileStream(FileStream&& other) noexcept;
   FileStream& operator=(FileStream&& other) noexcept;
@@ -45,6 +52,9 @@ class FileStream final : public ByteStream {
   // Allocates the space from the current end to `length` (posix_fallocate),
   // so that a growing write cannot run out of space half-way.
   Result<void> reserve(uint64_t length) override;
+
+  // The descriptor, for the calls a stream does not make (locks, attributes).
+  int native_handle() const noexcept { return fd_; }
 
  private:
   FileStream(int fd, bool writable) : fd_(fd), writable_(writable) {}

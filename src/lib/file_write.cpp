@@ -1,0 +1,144 @@
+#include "lib/file_write.h"
+
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#include "engine/edit/apply_plan.h"
+#include "engine/io/file_identity.h"
+#include "engine/io/file_stream.h"
+#include "engine/io/replacement_file.h"
+#include "engine/io/write_lock.h"
+#include "lib/operation_cores.h"
+#include "lib/source_failure_watch.h"
+
+namespace tagsmith {
+namespace {
+
+// How often the path may turn out to name another file than the one locked
+// (another writer replaced it meanwhile) before the write gives up. Each
+// attempt before the plan costs an open and a stat; the plan itself is made
+// once.
+constexpr int kMaxAttempts = 1000;
+
+// Whether the path still names the file locked: a write that replaced the
+// file while this one waited has left the lock on a file the path no longer
+// names.
+bool names(const std::string& path, const engine::FileIdentity& locked) {
+  auto current = engine::identity_of_path(path);
+  return current && *current == locked;
+}
+
+bool is_open_as(const engine::FileStream& file, const engine::FileIdentity& locked) {
+  auto identity = engine::identity_of_descriptor(file.native_handle());
+  return identity && *identity == locked;
+}
+
+// The path with its links resolved (the link's target is what a replacement
+// replaces), unless it no longer leads to the locked file.
+std::optional<std::string> resolved_target(const std::string& path,
+                                           const engine::FileIdentity& locked) {
+  auto real = engine::resolved_path(path);
+  if (!real || !names(*real, locked)) return std::nullopt;
+  return std::move(real).value();
+}
+
+// Readers see a write in place while it runs (read_watch.h), and read again.
+engine::Result<void> apply_in_place(engine::FileStream& writer, const engine::FileIdentity& locked,
+                                    const engine::EditPlan& plan) {
+  const engine::InPlaceWriteMark mark(locked, writer.native_handle());
+  return engine::apply_plan_in_place(writer, plan);
+}
+
+// Whether the plan may be applied in place: it moves no kept byte, and each of
+// its splices either keeps its length (a tag rewritten in its own space) or
+// only appends at the end or only cuts the end. A splice that rewrites old
+// bytes with more or fewer (a trailing tag that grows over its old bytes, as
+// the ilst at the end of a file whose moov comes last) would leave neither the
+// old tag nor the new one if the write were cut short.
+bool fits_in_place(const engine::EditPlan& plan) {
+  if (engine::plan_moves_kept_bytes(plan)) return false;
+  for (const engine::Splice& splice : plan.splices) {
+    const bool same_length = splice.range.length == splice.bytes.size();
+    const bool appends = splice.range.empty() && splice.range.offset == plan.source_size;
+    const bool cuts_end = splice.bytes.empty() && splice.range.end() == plan.source_size;
+    if (!same_length && !appends && !cuts_end) return false;
+  }
+  return true;
+}
+
+// The plan, through a replacement file of `real` unless it fits in place and
+// when one can be made there, else in place through the handle already open.
+engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStream& writer,
+                                     const engine::FileIdentity& locked,
+                                     const std::optional<std::string>& real,
+                                     const engine::EditPlan& plan) {
+  if (!real || fits_in_place(plan)) return apply_in_place(writer, locked, plan);
+  auto replacement =
+      engine::ReplacementFile::create(*real, reader.native_handle(), plan.result_size());
+  if (!replacement) return unexpected(std::move(replacement).error());
+  if (!*replacement) return apply_in_place(writer, locked, plan);
+  if (auto written = engine::apply_plan_to_stream(reader, plan, (*replacement)->stream());
+      !written) {
+    return written;
+  }
+  auto committed = (*replacement)->commit();
+  if (!committed) return unexpected(std::move(committed).error());
+  if (!*committed) return apply_in_place(writer, locked, plan);
+  return {};
+}
+
+binding::Result<engine::EditPlan> plan_through(engine::FileStream& reader,
+                                               const FileWriteSteps& steps) {
+  if (steps.plan_read_failed.empty()) return steps.plan(reader);
+  SourceFailureWatch watched(reader);
+  auto plan = steps.plan(watched);
+  if (watched.failure()) return unexpected(failure(steps.plan_read_failed, *watched.failure()));
+  return plan;
+}
+
+}  // namespace
+
+binding::Result<binding::Nothing> write_file(const std::string& path, const FileWriteSteps& steps) {
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    auto reader = engine::FileStream::open_read(path);
+    if (!reader) return unexpected(failure(steps.open_failed, reader.error()));
+    auto lock = engine::WriteLock::acquire(reader->native_handle());
+    if (!lock) return unexpected(failure(steps.open_failed, lock.error()));
+    const engine::FileIdentity locked = lock->identity();
+    if (!names(path, locked)) continue;
+    std::optional<engine::FileStream> writer;
+    const auto open_writer = [&]() -> binding::Result<bool> {
+      auto opened = engine::FileStream::open_read_write(path);
+      if (!opened) return unexpected(failure(steps.write_open_failed, opened.error()));
+      if (!is_open_as(*opened, locked)) return false;
+      writer.emplace(std::move(opened).value());
+      return true;
+    };
+    if (steps.write_open_first) {
+      auto opened = open_writer();
+      if (!opened) return unexpected(std::move(opened).error());
+      if (!*opened) continue;
+    }
+    auto plan = plan_through(*reader, steps);
+    if (!plan) return unexpected(std::move(plan).error());
+    if (!writer) {
+      auto opened = open_writer();
+      if (!opened) return unexpected(std::move(opened).error());
+      // Under the lock only a process that does not take it can have
+      // replaced the file; the plan is for the old one.
+      if (!*opened) return unexpected(failure(steps.write_open_failed, engine::Error::os(EAGAIN)));
+    }
+    // What killed writes of the file left beside it goes with every write.
+    const auto real = resolved_target(path, locked);
+    if (real) engine::remove_replacement_leftovers(*real);
+    if (plan->empty()) return binding::Nothing{};
+    if (auto applied = apply_to_target(*reader, *writer, locked, real, *plan); !applied) {
+      return unexpected(failure(steps.apply_failed, applied.error()));
+    }
+    return binding::Nothing{};
+  }
+  return unexpected(failure(steps.open_failed, engine::Error::os(EAGAIN)));
+}
+
+}  // namespace tagsmith
