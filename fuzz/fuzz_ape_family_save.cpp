@@ -4,7 +4,8 @@
 // into new bytes and in place, and read again. Beyond a crash or a sanitizer
 // report, these are bugs (the target traps on them):
 // - the two forms of a save disagree, or a save fails for another reason
-//   than a tag the type cannot carry or a size past its field;
+//   than a tag the type cannot carry, a size past its field, or a Musepack
+//   SV8 stream whose end is unclear;
 // - the saved file does not read back, or its APE tag does not read as the
 //   edited one (no APE tag at all once emptied), or its ID3v1 tag changed;
 // - the audio between the tags does not come through byte for byte.
@@ -18,6 +19,7 @@
 
 #include "engine/empty_tag.h"
 #include "engine/framed/framed_layout.h"
+#include "engine/musepack/musepack_file.h"
 #include "save_harness.h"
 
 using namespace tagsmith::engine;
@@ -67,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto saved = save_both_ways(*result, input);
   if (!saved) {
     const ErrorKind kind = saved.error().kind();
-    require(kind == ErrorKind::UnsupportedTag || kind == ErrorKind::TooMuchData,
+    // Musepack SV8 whose packets do not end where the tags begin: refused.
+    const bool unclear_end = kind == ErrorKind::EncodeFailed &&
+                             result->file_type == FileType::Mpc &&
+                             saved.error().text().find(kUnclearAudioEnd) != std::string::npos;
+    require(kind == ErrorKind::UnsupportedTag || kind == ErrorKind::TooMuchData || unclear_end,
             "a save failed for an unexpected reason");
     return 0;
   }

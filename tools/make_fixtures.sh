@@ -72,3 +72,6 @@ PY
       }
   done
 )
+
+# --- Damaged input: files from the encoders with one structure damaged -------
+"$here/fixtures/damaged_input.sh" "$out"

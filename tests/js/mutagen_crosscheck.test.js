@@ -31,6 +31,10 @@ const excluded = new Map([
   ['m4a/meta-without-version.m4a', 'a meta box without version and flags, which mutagen ' +
     'does not read'],
   ['misc/empty.mp3', 'no audio data at all'],
+  ['damaged/mdia-renamed.m4a', 'a track without mdia: mutagen fails on the stream info (the ' +
+    'add-on reads the tag; its saves are tested in write_damaged.test.js)'],
+  ['damaged/moov-last-mdia-renamed.m4a', 'a track without mdia: mutagen fails on the stream ' +
+    'info (the add-on reads the tag; its saves are tested in write_damaged.test.js)'],
   ['ogg/flac-in-ogg-fails.oga', 'FLAC in Ogg, a codec the add-on does not read (it fails ' +
     'with "Failed to read audio file")'],
   ['mp3/junk-beyond-limit-fails.mp3', 'no frame sync within the junk limit: no file type'],

@@ -49,4 +49,9 @@ Result<std::vector<Splice>> FramedLayout::splices_for(const SpliceRequest& reque
   return splices;
 }
 
+Result<void> FramedLayout::check_source(ByteStream& source, FileType) const {
+  if (check_) return check_(source);
+  return {};
+}
+
 }  // namespace tagsmith::engine

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,16 +63,24 @@ inline FramedRanges framed_ranges(ByteRange leading_id3v2, const TrailingTags& t
 class FramedLayout final : public ContainerLayout {
  public:
   FramedLayout(FileType file_type, FramedRanges ranges) : file_type_(file_type), ranges_(ranges) {}
+  // A check of the source that every save makes before it plans anything,
+  // for a file type whose reader does not look as far as a save must (where
+  // a Musepack SV8 stream's packets end): a failure is the save's.
+  using SaveCheck = std::function<Result<void>(ByteStream& source)>;
+  FramedLayout(FileType file_type, FramedRanges ranges, SaveCheck check)
+      : file_type_(file_type), ranges_(ranges), check_(std::move(check)) {}
 
   FileType file_type() const noexcept { return file_type_; }
   const FramedRanges& ranges() const noexcept { return ranges_; }
 
   uint64_t source_size() const noexcept override { return ranges_.source_size; }
   Result<std::vector<Splice>> splices_for(const SpliceRequest& request) const override;
+  Result<void> check_source(ByteStream& source, FileType file_type) const override;
 
  private:
   FileType file_type_;
   FramedRanges ranges_;
+  SaveCheck check_;
 };
 
 }  // namespace tagsmith::engine

@@ -83,9 +83,9 @@ class GenericBuilder {
     std::string unknown_key;
     if (item.is_freeform()) {
       unknown_key = freeform_key(item);
-      key = mp4::key_table().key_for(unknown_key);
+      key = mp4::key_for_name(unknown_key);
     } else {
-      key = mp4::key_table().key_for(mp4::fourcc_bytes(item.type()));
+      key = mp4::key_for_name(mp4::fourcc_bytes(item.type()));
       // An unknown name becomes UTF-8 text like every key the engine hands
       // out, each byte read as Latin-1, which maps back to the stored bytes.
       if (!key) unknown_key = mp4::fourcc_text(item.type());

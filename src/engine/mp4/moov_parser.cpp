@@ -38,7 +38,12 @@ Result<void> MoovParser::add(const Box& child, const SharedBytes& memory) {
     has_mvhd_ = true;
   } else if (type == box::kTrak) {
     std::vector<BoxHeader> parents{child.header};
-    return collect_chunk_offsets(child, kMoovDepth + 1, parents);
+    const size_t tables_before = contents_.chunk_offset_tables.size();
+    auto collected = collect_chunk_offsets(child, kMoovDepth + 1, parents);
+    if (collected && contents_.chunk_offset_tables.size() == tables_before) {
+      ++contents_.tracks_without_chunk_offsets;
+    }
+    return collected;
   } else if (type == box::kUdta && !seen_udta_) {
     seen_udta_ = true;
     // Only the first udta is looked at, as the place a save writes to.
@@ -72,6 +77,7 @@ Result<void> MoovParser::add_unloaded(const BoxHeader& child,
   if (auto admitted = budget_.admit(kMoovDepth + 1); !admitted) return admitted;
   contents_.children.push_back(child);
   if (child.type == box::kMvhd) return unexpected(Error::mp4_atom(detail::kBadMvhd));
+  if (child.type == box::kTrak && tables.empty()) ++contents_.tracks_without_chunk_offsets;
   for (ChunkOffsetTable& table : tables) contents_.chunk_offset_tables.push_back(std::move(table));
   return {};
 }

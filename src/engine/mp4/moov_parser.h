@@ -26,8 +26,11 @@ struct ChunkOffsetTable {
 struct MoovContents {
   std::vector<BoxHeader> children;                    // in file order
   std::vector<ChunkOffsetTable> chunk_offset_tables;  // in file order
-  std::optional<TagLocation> tag_location;            // of the first udta
-  std::unique_ptr<Mp4Ilst> ilst;                      // when that udta holds an ilst
+  // Tracks with no stco or co64 at moov/trak/mdia/minf/stbl: a damaged box
+  // on that path hides where their samples lie.
+  size_t tracks_without_chunk_offsets = 0;
+  std::optional<TagLocation> tag_location;  // of the first udta
+  std::unique_ptr<Mp4Ilst> ilst;            // when that udta holds an ilst
 };
 
 // Whether a box is one of those between a track and its chunk offsets.
@@ -42,7 +45,8 @@ class MoovParser {
   // keep a part of it instead of copying it.
   Result<void> add(const Box& child, const SharedBytes& memory);
   // A child of moov that was too large to load. The chunk offset tables of
-  // such a track are found on the stream and handed over with it.
+  // such a track are found on the stream and handed over with it (none for
+  // a track whose tables could not be found).
   Result<void> add_unloaded(const BoxHeader& child, std::vector<ChunkOffsetTable> tables);
 
   // Checks that moov was complete and gives what it held.

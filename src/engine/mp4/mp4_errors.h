@@ -1,5 +1,6 @@
 // The fixed details of the MP4 reader's errors ("MP4 Atom: <detail>" for an
-// invalid atom, "Mp4: <detail>" for a structure the file lacks).
+// invalid atom, "Mp4: <detail>" for a structure the file lacks), and of a
+// save that cannot be made.
 #pragma once
 
 #include <string_view>
@@ -21,6 +22,11 @@ inline constexpr std::string_view kFreeformIncomplete = "Freeform atom without m
 inline constexpr std::string_view kBadChunkOffsets = "Chunk offset table is damaged";
 inline constexpr std::string_view kBadFragment = "Movie fragment is damaged";
 inline constexpr std::string_view kBadSegmentIndex = "Segment index is damaged";
+
+// A save that would move the data after moov, of a file with a track whose
+// chunk offsets it cannot patch.
+inline constexpr std::string_view kChunkOffsetsNotFound =
+    "the chunk offsets of a track cannot be found, so the data after moov cannot move";
 
 inline constexpr std::string_view kNoMoov = "File contains no moov atom";
 inline constexpr std::string_view kNoMvhd = "moov atom contains no mvhd atom";

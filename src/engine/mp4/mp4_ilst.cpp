@@ -80,6 +80,7 @@ Result<std::vector<uint8_t>> Mp4Ilst::render(const WriteOptions& options) const 
 
 Result<void> Mp4Ilst::render_into(std::vector<uint8_t>& out, const WriteOptions&,
                                   size_t spare) const {
+  if (unstorable_) return unexpected(Error::encode_failed(FileType::Mp4, *unstorable_));
   const uint64_t size = rendered_size();
   if (size > UINT32_MAX) return unexpected(Error::too_much_data());
   out.reserve(out.size() + static_cast<size_t>(size) + spare);

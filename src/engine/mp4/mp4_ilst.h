@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/io/shared_bytes.h"
@@ -54,8 +56,11 @@ class Mp4Ilst final : public NativeTag {
   // GIF; implicit for any other); type and description are not stored.
   void add_picture(Picture picture, PicturePlace place) override;
 
-  bool is_empty() const noexcept override { return items_.empty(); }
-  // The ilst box, each item as stored unless an edit changed it.
+  // A tag that was given a value it cannot store is not empty: its save
+  // must fail rather than write nothing.
+  bool is_empty() const noexcept override { return items_.empty() && !unstorable_; }
+  // The ilst box, each item as stored unless an edit changed it. Fails when
+  // an edit gave a value the tag cannot store (a track number above 65535).
   Result<std::vector<uint8_t>> render(const WriteOptions& options) const override;
   // Written straight into `out`, in one reservation of the exact size.
   Result<void> render_into(std::vector<uint8_t>& out, const WriteOptions& options,
@@ -107,6 +112,8 @@ class Mp4Ilst final : public NativeTag {
   std::vector<Segment> added_;
   std::vector<mp4::IlstItem> items_;
   bool read_pictures_ = true;
+  // What the first value that could not be stored was, for render().
+  std::optional<std::string> unstorable_;
 };
 
 }  // namespace tagsmith::engine

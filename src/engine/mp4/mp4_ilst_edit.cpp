@@ -28,7 +28,7 @@ std::optional<ItemKey> text_key_of(const IlstItem& item) {
   }
   const auto name = lookup_name(item);
   if (!name) return std::nullopt;
-  return mp4::key_table().key_for(*name);
+  return mp4::key_for_name(*name);
 }
 
 bool is_intact_cover(const IlstItem& item) {
@@ -115,7 +115,7 @@ void Mp4Ilst::append_item(const TagItem& item) {
   for (size_t i = items_.size(); i-- > 0;) {
     const IlstItem& stored = items_[i];
     const auto name = lookup_name(stored);
-    if (!stored.intact || !name || !mp4::key_table().matches(*name, *write_name)) continue;
+    if (!stored.intact || !name || !mp4::names_match(*name, *write_name)) continue;
     store_atom(i,
                mp4::with_child_inserted(bytes(stored.header), stored.header,
                                         static_cast<size_t>(stored.header.size), data),
@@ -128,8 +128,16 @@ void Mp4Ilst::append_item(const TagItem& item) {
 void Mp4Ilst::append_pair_part(ItemKey key, const TagItem& item) {
   const auto slot = mp4::pair_slot(key);
   const std::string* text = item.text();
-  const auto value = text ? mp4::pair_part_from_text(*text) : std::nullopt;
-  if (!slot || !value) return;  // not storable in the pair: see number_pair.h
+  if (!slot || !text) return;
+  const auto value = mp4::pair_part_from_text(*text);
+  if (!value) {
+    // Too large for the pair: render() fails. Other values are not stored
+    // (see number_pair.h).
+    if (mp4::pair_part_too_large(*text) && !unstorable_) {
+      unstorable_ = mp4::pair_part_too_large_message(*slot, *text);
+    }
+    return;
+  }
   for (size_t i = 0; i < items_.size(); ++i) {
     const IlstItem& stored = items_[i];
     if (!stored.intact || stored.type() != slot->type) continue;

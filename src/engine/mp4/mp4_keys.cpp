@@ -35,12 +35,29 @@ constexpr std::array kRows{
     KeyMapping{ItemKey::DiscTotal, "disk"},
 };
 
-constexpr KeyTable kTable(kRows, KeyCase::AsciiInsensitive);
+// An atom name is four bytes compared as they are: "trkN" is not "trkn".
+constexpr KeyTable kTable(kRows, KeyCase::Sensitive);
+
+bool is_freeform(std::string_view name) noexcept {
+  return name.starts_with(kFreeformPrefix);
+}
 
 }  // namespace
 
 const KeyTable& key_table() noexcept {
   return kTable;
+}
+
+bool names_match(std::string_view a, std::string_view b) noexcept {
+  if (is_freeform(a) && is_freeform(b)) return ascii_iequals(a, b);
+  return a == b;
+}
+
+std::optional<ItemKey> key_for_name(std::string_view name) noexcept {
+  for (const KeyMapping& row : kRows) {
+    if (names_match(row.native, name)) return row.key;
+  }
+  return std::nullopt;
 }
 
 std::string freeform_key(std::string_view mean, std::string_view name) {

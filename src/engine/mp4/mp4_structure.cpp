@@ -152,6 +152,7 @@ Result<Mp4Structure> read_mp4_structure(ByteStream& stream, const ReadOptions& o
   structure.layout.moov = moov;
   structure.layout.moov_children = std::move(contents->children);
   structure.layout.chunk_offset_tables = std::move(contents->chunk_offset_tables);
+  structure.layout.tracks_without_chunk_offsets = contents->tracks_without_chunk_offsets;
   structure.layout.tag = std::move(contents->tag_location);
   structure.ilst = std::move(contents->ilst);
   return structure;

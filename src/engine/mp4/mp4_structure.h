@@ -26,6 +26,9 @@ struct FileLayout {
   BoxHeader moov;
   std::vector<BoxHeader> moov_children;               // in file order
   std::vector<ChunkOffsetTable> chunk_offset_tables;  // of every track, in file order
+  // Tracks whose chunk offsets were not found where they belong: a save
+  // cannot keep them right, so it must not move the data after moov.
+  size_t tracks_without_chunk_offsets = 0;
   // The first udta of moov and the tag in it; nothing when moov has no udta.
   std::optional<TagLocation> tag;
 };

@@ -76,4 +76,26 @@ std::optional<uint16_t> pair_part_from_text(std::string_view text) noexcept {
   return static_cast<uint16_t>(value);
 }
 
+bool pair_part_too_large(std::string_view text) noexcept {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+  constexpr std::string_view kLargest = "65535";
+  return text.size() > kLargest.size() || (text.size() == kLargest.size() && text > kLargest);
+}
+
+std::string pair_part_too_large_message(PairSlot slot, std::string_view text) {
+  const bool track = slot.type == box::kTrackNumber;
+  std::string message = track ? "the track " : "the disc ";
+  message += slot.part == PairPart::Number ? "number " : "total ";
+  message += text;
+  message += " is too large for an MP4 ";
+  message += track ? "trkn" : "disk";
+  message += " atom (at most 65535)";
+  return message;
+}
+
 }  // namespace tagsmith::engine::mp4

@@ -4,9 +4,11 @@
 // directions: the generic view reads the pair as a number key and a total
 // key, and edits write those keys back into the pair.
 //
-// A part that is not a decimal number from 1 to 65535 cannot be stored: it is
-// left unset rather than clamped or wrapped, so the pair never holds a number
-// other than the one given. (0 is "not set" in the pair itself.)
+// A part must be a decimal number from 1 to 65535. A larger number cannot be
+// stored: the save fails rather than clamp, wrap or drop it, so the pair
+// never holds a number other than the one given. 0 is "not set" in the pair
+// itself and leaves the part unset; other text is not a number and is not
+// stored.
 #pragma once
 
 #include <cstdint>
@@ -62,5 +64,11 @@ bool write_pair_part(std::span<uint8_t> payload, PairPart part, uint16_t value) 
 // The value of a generic text for a part: an optional "+" and ASCII digits,
 // from 1 to 65535; nothing for anything else (see above).
 std::optional<uint16_t> pair_part_from_text(std::string_view text) noexcept;
+// Whether a generic text is such a number above 65535, which the pair
+// cannot hold.
+bool pair_part_too_large(std::string_view text) noexcept;
+// What a save that refuses such a part says: "the track number 70000 is too
+// large for an MP4 trkn atom (at most 65535)".
+std::string pair_part_too_large_message(PairSlot slot, std::string_view text);
 
 }  // namespace tagsmith::engine::mp4

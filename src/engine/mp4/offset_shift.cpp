@@ -1,5 +1,6 @@
 #include "engine/mp4/offset_shift.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/io/byte_reader.h"
@@ -227,12 +228,25 @@ Result<void> patch_fragments(const FileLayout& layout, ByteStream& source, const
   return {};
 }
 
+// Whether a top-level box after moov could hold samples: any box but free
+// space.
+bool media_may_follow_moov(const FileLayout& layout) noexcept {
+  return std::any_of(layout.top_level.begin(), layout.top_level.end(), [&](const BoxHeader& top) {
+    return top.offset >= layout.moov.end() && !is_free_space(top.type);
+  });
+}
+
 }  // namespace
 
 Result<OffsetPatches> patch_offsets(const FileLayout& layout, ByteStream& source,
                                     int64_t metadata_shift) {
   OffsetPatches patches;
   if (metadata_shift == 0) return patches;
+  // Offsets that cannot be found cannot be moved: a track's samples may lie
+  // in any box after moov but free space, so none of those may move.
+  if (layout.tracks_without_chunk_offsets > 0 && media_may_follow_moov(layout)) {
+    return unexpected(Error::encode_failed(FileType::Mp4, detail::kChunkOffsetsNotFound));
+  }
   std::vector<Table> tables;
   for (const ChunkOffsetTable& where : layout.chunk_offset_tables) {
     auto table = load_table(where, source);

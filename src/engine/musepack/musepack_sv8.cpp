@@ -20,6 +20,9 @@ constexpr int kMaxPacketsBeforeAudio = 1024;
 // The stream header is a few bytes; a larger one is not read.
 constexpr uint64_t kMaxStreamHeaderPayload = 4096;
 constexpr uint8_t kMaxChannels = 2;
+// Far more packets than hours of audio hold (one packet holds at least one
+// frame of 1152 samples): a walk that finds more is on damage.
+constexpr uint64_t kMaxPacketsInAStream = uint64_t{1} << 22;
 
 Error damaged(std::string_view what) {
   return Error::bad_data(FileType::Mpc, what);
@@ -42,10 +45,39 @@ bool is_key_letter(char c) noexcept {
 }
 
 struct PacketHeader {
-  std::string_view key;
+  std::array<char, 2> letters{};
   uint64_t size = 0;         // the whole packet
   uint64_t header_size = 0;  // key and size field
+
+  std::string_view key() const noexcept { return {letters.data(), letters.size()}; }
 };
+
+// The key and size of the packet at `position`, checked: two capital
+// letters, a size field that ends within the data and a size that holds the
+// packet's own header. Nothing of a packet lies past `data_size`, the end of
+// the stream's data, trailing tags or not.
+Result<PacketHeader> read_packet_header(ByteStream& stream, uint64_t position, uint64_t data_size) {
+  std::array<uint8_t, kMaxPacketHeader> head_bytes{};
+  if (auto moved = stream.seek(position); !moved) return unexpected(std::move(moved).error());
+  const size_t wanted = static_cast<size_t>(
+      std::min<uint64_t>(head_bytes.size(), data_size > position ? data_size - position : 0));
+  auto got = read_up_to(stream, std::span<uint8_t>(head_bytes.data(), wanted));
+  if (!got) return unexpected(std::move(got).error());
+  ByteReader head(std::span<const uint8_t>(head_bytes.data(), *got));
+  PacketHeader packet;
+  const auto key = head.chars(2);
+  const auto size = read_size_field(head);
+  if (head.overrun() || !size) return unexpected(damaged("truncated packet header"));
+  if (!is_key_letter(key[0]) || !is_key_letter(key[1])) {
+    return unexpected(damaged("invalid packet key"));
+  }
+  packet.letters = {key[0], key[1]};
+  packet.size = *size;
+  packet.header_size = head.position();
+  if (packet.size < packet.header_size)
+    return unexpected(damaged("packet smaller than its header"));
+  return packet;
+}
 
 }  // namespace
 
@@ -88,33 +120,16 @@ Result<Sv8Stream> read_sv8_stream(ByteStream& stream, uint64_t start, uint64_t d
   std::optional<Sv8StreamHeader> stream_header;
   uint64_t position = start + 4;  // "MPCK"
   for (int packets = 0; packets < kMaxPacketsBeforeAudio; ++packets) {
-    std::array<uint8_t, kMaxPacketHeader> head_bytes{};
-    if (auto moved = stream.seek(position); !moved) return unexpected(std::move(moved).error());
-    // Nothing of a packet lies past the end of the stream's data, trailing
-    // tags or not.
-    const size_t wanted = static_cast<size_t>(
-        std::min<uint64_t>(head_bytes.size(), data_size > position ? data_size - position : 0));
-    auto got = read_up_to(stream, std::span<uint8_t>(head_bytes.data(), wanted));
-    if (!got) return unexpected(std::move(got).error());
-    ByteReader head(std::span<const uint8_t>(head_bytes.data(), *got));
-    PacketHeader packet;
-    packet.key = head.chars(2);
-    const auto size = read_size_field(head);
-    if (head.overrun() || !size) return unexpected(damaged("truncated packet header"));
-    if (!is_key_letter(packet.key[0]) || !is_key_letter(packet.key[1])) {
-      return unexpected(damaged("invalid packet key"));
-    }
-    packet.size = *size;
-    packet.header_size = head.position();
-    if (packet.size < packet.header_size)
-      return unexpected(damaged("packet smaller than its header"));
+    auto header = read_packet_header(stream, position, data_size);
+    if (!header) return unexpected(std::move(header).error());
+    const PacketHeader& packet = *header;
 
-    if (packet.key == "AP" || packet.key == "SE") {
+    if (packet.key() == "AP" || packet.key() == "SE") {
       if (!stream_header) return unexpected(damaged("no stream header before the audio"));
       return Sv8Stream{*stream_header, position};
     }
     if (packet.size > data_size - position) return unexpected(damaged("packet past the end"));
-    if (packet.key == "SH" && !stream_header) {
+    if (packet.key() == "SH" && !stream_header) {
       const uint64_t payload_size = packet.size - packet.header_size;
       if (payload_size > kMaxStreamHeaderPayload) {
         return unexpected(damaged("oversized stream header"));
@@ -131,6 +146,26 @@ Result<Sv8Stream> read_sv8_stream(ByteStream& stream, uint64_t start, uint64_t d
     position += packet.size;
   }
   return unexpected(damaged("too many packets before the audio"));
+}
+
+Result<void> check_sv8_packets_end_at(ByteStream& stream, uint64_t audio_start,
+                                      uint64_t audio_end) {
+  uint64_t position = audio_start;
+  PacketHeader packet;
+  for (uint64_t packets = 0; position < audio_end; ++packets) {
+    if (packets == kMaxPacketsInAStream) return unexpected(damaged("too many packets"));
+    auto header = read_packet_header(stream, position, audio_end);
+    if (!header) return unexpected(std::move(header).error());
+    packet = *header;
+    if (packet.size > audio_end - position) {
+      return unexpected(damaged("a packet runs into the trailing tags"));
+    }
+    position += packet.size;
+  }
+  if (position != audio_end || packet.key() != "SE") {
+    return unexpected(damaged("the audio does not end with a stream-end packet"));
+  }
+  return {};
 }
 
 }  // namespace tagsmith::engine

@@ -39,4 +39,11 @@ Result<Sv8StreamHeader> parse_sv8_stream_header(std::span<const uint8_t> payload
 Result<Sv8Stream> read_sv8_stream(ByteStream& stream, uint64_t start, uint64_t data_size,
                                   ParsingMode mode);
 
+// Walks the packets from the first audio packet at `audio_start` and fails
+// unless they end exactly at `audio_end` (where the trailing tags begin)
+// with a stream-end packet "SE": a packet whose size cannot hold its own
+// header, or that runs past `audio_end`, leaves unclear where the audio ends.
+// (Chained streams follow one another within that walk.)
+Result<void> check_sv8_packets_end_at(ByteStream& stream, uint64_t audio_start, uint64_t audio_end);
+
 }  // namespace tagsmith::engine

@@ -74,7 +74,7 @@ Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start
   if (scan.look_for_ape) possible = ape_tag_may_end_at(stream, audio_start, end);
   if (!possible) return unexpected(std::move(possible).error());
   if (*possible) {
-    auto ape = read_ape_tag_ending_at(stream, end, options);
+    auto ape = read_ape_tag_ending_at(stream, end, options, audio_start);
     if (!ape) return unexpected(std::move(ape).error());
     if (*ape && (*ape)->start >= audio_start) {
       found.ape_range = {(*ape)->start, end - (*ape)->start};

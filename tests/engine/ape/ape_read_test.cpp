@@ -165,6 +165,59 @@ TEST(ApeRead, AnnouncedHeaderThatIsMissing) {
   }
 }
 
+// The footer decides where the items start, and the "APETAGEX" block right
+// before them is the tag's header whatever it says: left out of the tag it
+// would stay behind as 32 stray bytes once the tag is replaced. Strict
+// parsing fails for the disagreement. Only another tag's sound footer, or a
+// block before the lowest start the caller allows, is not taken.
+TEST(ApeRead, AHeaderThatDisagreesWithTheFooterIsStillTheTagsHeader) {
+  const Bytes items = ape_item("Title", "T");
+  const uint32_t size = static_cast<uint32_t>(items.size() + 32);
+  const uint32_t has_header = 1u << 31;
+  const uint32_t is_header = 1u << 29;
+  auto tag_with = [&](const Bytes& header, uint32_t footer_flags) {
+    Bytes out = header;
+    testing::append(out, items);
+    testing::append(out, ape_block(2000, size, 1, footer_flags));
+    return audio_then(out);
+  };
+  Bytes damaged(32, 0xFF);
+  std::copy_n("APETAGEX", 8, damaged.begin());
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"size differs", tag_with(ape_block(2000, size + 1, 1, has_header | is_header), has_header)},
+      {"count differs", tag_with(ape_block(2000, size, 2, has_header | is_header), has_header)},
+      {"version differs", tag_with(ape_block(1000, size, 1, has_header | is_header), has_header)},
+      {"flags cleared", tag_with(ape_block(2000, size, 1, 0), has_header)},
+      {"every field damaged", tag_with(damaged, has_header)},
+      {"not announced by the footer",
+       tag_with(ape_block(2000, size, 1, has_header | is_header), 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto found = read_at_end(c.bytes);
+    ASSERT_TRUE(found) << found.error().text();
+    ASSERT_TRUE(found->has_value());
+    EXPECT_EQ((*found)->start, kAudio.size());
+    EXPECT_TRUE(ape(**found).has_header());
+    EXPECT_EQ(keys_of(ape(**found)), std::vector<std::string>{"Title"});
+    auto strict = read_at_end(c.bytes, ParsingMode::Strict);
+    ASSERT_FALSE(strict);
+    EXPECT_EQ(strict.error().text(), "APE tag: the header disagrees with the footer");
+  }
+
+  // A header below the lowest start belongs to what lies before the tag.
+  const Bytes bytes = tag_with(ape_block(2000, size + 1, 1, has_header | is_header), has_header);
+  MemoryStream stream(bytes);
+  auto bounded = read_ape_tag_ending_at(stream, bytes.size(), ReadOptions{}, kAudio.size() + 1);
+  ASSERT_TRUE(bounded && bounded->has_value());
+  EXPECT_EQ((*bounded)->start, kAudio.size() + 32);
+  EXPECT_FALSE(ape(**bounded).has_header());
+}
+
 TEST(ApeRead, ReservedBytesMatterOnlyToStrictParsing) {
   Bytes bytes = audio_then(ape_tag({.header = false, .items = {ape_item("Title", "T")}}));
   bytes[bytes.size() - 1] = 1;

@@ -183,11 +183,11 @@ TEST(Mp4IlstEdit, NumberAndTotalShareTheirPairInBothDirections) {
        std::nullopt,
        {append(ItemKey::TrackNumber, "65535"), append(ItemKey::TrackTotal, "+007")},
        {{t, {{0, trkn(65535, 7)}}}}},
-      // A pair holds 16 bits, and 0 means "not set": such values are not
-      // stored rather than stored as another number.
-      {"values the pair cannot hold are not stored",
+      // 0 means "not set" in the pair: it leaves the part unset (a number
+      // above 65535 fails the save: see below).
+      {"zero leaves the part unset",
        track_5_of_12,
-       {insert(ItemKey::TrackNumber, "65536"), insert(ItemKey::TrackTotal, "0")},
+       {insert(ItemKey::TrackNumber, "0"), insert(ItemKey::TrackTotal, "0")},
        {}},
       {"text that is not a number is not stored",
        std::nullopt,
@@ -203,6 +203,47 @@ TEST(Mp4IlstEdit, NumberAndTotalShareTheirPairInBothDirections) {
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
     EXPECT_EQ(atoms_of(reread(loaded.tag()).tag()), expected);
   }
+}
+
+// A pair holds 16 bits: a larger number fails the save with the key, the
+// value and the limit named, instead of being stored as another number or
+// left out. Also when the tag had no atom at all, and whatever else the
+// same edit stored.
+TEST(Mp4IlstEdit, ANumberThePairCannotHoldFailsTheRender) {
+  struct Case {
+    ItemKey key;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ItemKey::TrackNumber, "65536",
+       "Mp4: the track number 65536 is too large for an MP4 trkn atom (at most 65535)"},
+      {ItemKey::TrackTotal, "70000",
+       "Mp4: the track total 70000 is too large for an MP4 trkn atom (at most 65535)"},
+      {ItemKey::DiscNumber, "4294967295",
+       "Mp4: the disc number 4294967295 is too large for an MP4 disk atom (at most 65535)"},
+      {ItemKey::DiscTotal, "+0100000",
+       "Mp4: the disc total +0100000 is too large for an MP4 disk atom (at most 65535)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (bool stored : {false, true}) {
+      Loaded loaded = stored ? load({item("trkn", {pair_data(5, 12)})}) : load({});
+      loaded.tag().remove_items(c.key);
+      loaded.tag().append_item(text_item(c.key, c.text));
+      loaded.tag().append_item(text_item(ItemKey::TrackTitle, "kept"));
+      EXPECT_FALSE(loaded.tag().is_empty());
+      auto rendered = loaded.tag().render({});
+      ASSERT_FALSE(rendered);
+      EXPECT_EQ(rendered.error().kind(), ErrorKind::EncodeFailed);
+      EXPECT_EQ(rendered.error().text(), c.message);
+    }
+  }
+  // The largest number and a run of leading zeros are no such case.
+  EXPECT_FALSE(pair_part_too_large("65535"));
+  EXPECT_FALSE(pair_part_too_large("0000065535"));
+  EXPECT_FALSE(pair_part_too_large("3/12"));
+  EXPECT_TRUE(pair_part_too_large("65536"));
 }
 
 TEST(Mp4IlstEdit, RemovingAKeyRemovesEveryAtomThatReadsAsIt) {

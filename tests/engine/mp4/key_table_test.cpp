@@ -38,9 +38,37 @@ TEST(Mp4KeyTable, NamesAreStoredBytesWithTheCopyrightSignAsOneByte) {
   EXPECT_EQ(key_table().key_for("\xA9"
                                 "ART"),
             ItemKey::TrackArtist);
-  EXPECT_EQ(key_table().key_for("\xA9"
-                                "art"),
+}
+
+// Atom names are four bytes compared as stored, as other readers compare
+// them: a name that differs in case (a damaged "trkN") is an unknown atom,
+// never the key of the intact one. Freeform names match in any case.
+TEST(Mp4KeyTable, AtomNamesMatchByteForByteAndFreeformNamesInAnyCase) {
+  EXPECT_EQ(key_for_name("\xA9"
+                         "ART"),
             ItemKey::TrackArtist);
+  EXPECT_EQ(key_for_name("\xA9"
+                         "art"),
+            std::nullopt);
+  EXPECT_EQ(key_for_name("trkN"), std::nullopt);
+  EXPECT_EQ(key_for_name("AART"), std::nullopt);
+  EXPECT_EQ(key_for_name("----:COM.APPLE.ITUNES:artists"), ItemKey::TrackArtists);
+  EXPECT_TRUE(names_match("----:com.apple.iTunes:ARTISTS", "----:COM.APPLE.ITUNES:artists"));
+  EXPECT_FALSE(names_match("trkn", "TRKN"));
+
+  // Read through the whole reader: the damaged copy before the intact trkn
+  // is an unknown item and the pair reads as stored.
+  const auto tag = read_generic(
+      m4a_with_items({item("trkN", {pair_data(7, 8)}), item("trkn", {pair_data(4, 9)})}));
+  std::vector<std::string> numbers, totals, unknown;
+  for (const TagItem& each : tag.items) {
+    if (each.key == ItemKey::TrackNumber) numbers.push_back(*each.text());
+    if (each.key == ItemKey::TrackTotal) totals.push_back(*each.text());
+    if (each.key == ItemKey::Unknown) unknown.push_back(each.unknown_key);
+  }
+  EXPECT_EQ(numbers, std::vector<std::string>{"4"});
+  EXPECT_EQ(totals, std::vector<std::string>{"9"});
+  EXPECT_EQ(unknown, std::vector<std::string>{"trkN"});
 }
 
 TEST(Mp4KeyTable, RemovingAKeyReachesEveryAtomThatReadsAsIt) {
