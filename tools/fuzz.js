@@ -1,7 +1,10 @@
 #!/usr/bin/env node
 // Builds the libFuzzer targets with clang and runs each one briefly over a
 // seed corpus made of the committed fixtures (a copy, so that the fixtures
-// stay untouched). A crash, a sanitizer report or a timeout fails the run.
+// stay untouched) and of the target's committed reproducers,
+// fuzz/regression/<target>/ (every input that once made the target fail, so
+// that the short pass replays it first). A crash, a sanitizer report or a
+// timeout fails the run.
 //
 // Each target's output goes straight to fuzz/artifacts/<target>/fuzz.log
 // (however much it prints), and the inputs that make it crash, leak or time
@@ -74,6 +77,8 @@ function runAll(seconds = Number(process.env.TAGSMITH_FUZZ_SECONDS ?? 15)) {
   for (const target of targets) {
     const corpus = fs.mkdtempSync(path.join(os.tmpdir(), `tagsmith-${target}-`));
     seeds.forEach((file, i) => fs.copyFileSync(file, path.join(corpus, `seed-${i}`)));
+    const reproducers = fixtureFiles(path.join(root, 'fuzz', 'regression', target));
+    reproducers.forEach((file) => fs.copyFileSync(file, path.join(corpus, `regression-${path.basename(file)}`)));
     const artifacts = path.join(artifactsRoot, target);
     fs.mkdirSync(artifacts, { recursive: true });
     const logPath = path.join(artifacts, 'fuzz.log');
@@ -86,7 +91,9 @@ function runAll(seconds = Number(process.env.TAGSMITH_FUZZ_SECONDS ?? 15)) {
       `-artifact_prefix=${artifacts}${path.sep}`,
       corpus,
     ];
-    console.log(`\n> fuzz ${target} for ${seconds} s over ${seeds.length} seeds`);
+    console.log(
+      `\n> fuzz ${target} for ${seconds} s over ${seeds.length} seeds and ${reproducers.length} reproducers`,
+    );
     const started = Date.now();
     const log = fs.openSync(logPath, 'w');
     let result;

@@ -1,10 +1,14 @@
 // The floor of the writing benchmark: copying each file once, the whole of it
 // read and written to FILE.copy (created, or truncated when it exists), the
 // way cp does. With "cp" instead, each copy is a run of cp FILE FILE.copy.
+// The replace modes copy the way a crash-safe save replaces a file: into
+// FILE.copy.tmp, then renamed over FILE.copy; "replace" also flushes the new
+// file (fdatasync) before the rename and the folder (fsync) after it,
+// "replace-unflushed" does neither, so that the two give what the flush costs.
 // Prints {"seconds": time of the pass, "files": count, "peakKib": peak RSS}
 // (its own VmHWM; in cp mode cp's, from wait4).
 //
-//   floor_copy <copy|cp> <file>...
+//   floor_copy <copy|cp|replace|replace-unflushed> <file>...
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
@@ -40,15 +44,36 @@ static char* copy_name(const char* path) {
   return name;
 }
 
+static char* temporary_name(const char* path) {
+  char* name = malloc(strlen(path) + 10);
+  if (name) sprintf(name, "%s.copy.tmp", path);
+  return name;
+}
+
+// The folder that holds `path`, synced (as a save does after its rename).
+static int sync_folder(const char* path) {
+  char* folder = strdup(path);
+  if (!folder) return -1;
+  char* slash = strrchr(folder, '/');
+  if (slash) *(slash == folder ? slash + 1 : slash) = '\0';
+  const int fd = open(slash ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  free(folder);
+  if (fd < 0) return -1;
+  const int synced = fsync(fd);
+  close(fd);
+  return synced;
+}
+
 // Reads the whole file in one buffer and writes it out, as a copy that knows
-// the file's size can.
-static int copy_file(const char* path) {
+// the file's size can: to FILE.copy, or by way of FILE.copy.tmp and a rename
+// (`replace`), flushed first when `flush` is set.
+static int copy_file(const char* path, int replace, int flush) {
   const int in = open(path, O_RDONLY | O_CLOEXEC);
   if (in < 0) return -1;
   struct stat info;
   if (fstat(in, &info) != 0) return -1;
   char* bytes = malloc((size_t)info.st_size + 1);
-  char* target = copy_name(path);
+  char* target = replace ? temporary_name(path) : copy_name(path);
   if (!bytes || !target) return -1;
   ssize_t got = 0;
   while (got < info.st_size) {
@@ -64,7 +89,14 @@ static int copy_file(const char* path) {
     if (n <= 0) return -1;
     put += n;
   }
+  if (flush && fdatasync(out) != 0) return -1;
   if (close(out) != 0) return -1;
+  if (replace) {
+    char* final_name = copy_name(path);
+    if (!final_name || rename(target, final_name) != 0) return -1;
+    if (flush && sync_folder(final_name) != 0) return -1;
+    free(final_name);
+  }
   free(target);
   free(bytes);
   return 0;
@@ -89,10 +121,12 @@ static int run_cp(const char* path, long* peak_kib) {
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const int with_cp = strcmp(argv[1], "cp") == 0;
+  const int replace = strncmp(argv[1], "replace", 7) == 0;
+  const int flush = strcmp(argv[1], "replace") == 0;
   long peak_kib = 0;
   const double start = now();
   for (int i = 2; i < argc; ++i) {
-    if ((with_cp ? run_cp(argv[i], &peak_kib) : copy_file(argv[i])) != 0) {
+    if ((with_cp ? run_cp(argv[i], &peak_kib) : copy_file(argv[i], replace, flush)) != 0) {
       fprintf(stderr, "floor_copy: cannot copy %s\n", argv[i]);
       return 1;
     }

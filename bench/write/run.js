@@ -25,7 +25,7 @@
 //
 //   node bench/write/run.js [--bench corpus,fit,large] [--runs 5] [--files 300]
 //                           [--formats mp3,wav,flac,ogg,opus,m4a] [--inflight N]
-//                           [--only tagsmith]   (writers whose name contains it, and the floor)
+//                           [--only tagsmith]   (writers whose name contains it, the floor and the copies)
 //                           [--env NAME=VALUE]  (set for every measured process)
 //
 // Needs: bench/write/make_corpus.sh run once, `npm install` in bench/write,
@@ -84,8 +84,18 @@ function writers(bench, format) {
     bench === 'large'
       ? { name: 'cp of the file', floor: true, run: [path.join(out, 'floor_copy'), 'cp'] }
       : { name: 'floor (copy each file once)', floor: true, run: [path.join(out, 'floor_copy'), 'copy'] };
+  const floorCopy = path.join(out, 'floor_copy');
+  // What a crash-safe save's flush costs: the copy made the way it replaces a
+  // file (a new file renamed over the old), with and without the fdatasync
+  // and the folder's fsync.
+  const copiers = [
+    ...(bench === 'large' ? [{ name: 'copy in one buffer (floor_copy)', copier: true, run: [floorCopy, 'copy'] }] : []),
+    { name: 'copy, rename over (no flush)', copier: true, run: [floorCopy, 'replace-unflushed'] },
+    { name: 'copy, fdatasync, rename over, fsync folder', copier: true, run: [floorCopy, 'replace'] },
+  ];
   const list = [
     floor,
+    ...copiers,
     nodeWriter('tagsmith writeTags, 1 in flight', 'tagsmith', 1),
     ...(bench === 'large' ? [] : [nodeWriter(`tagsmith writeTags, ${inflight} in flight`, 'tagsmith', inflight)]),
     { name: 'TagLib 1.13 (C++)', run: [path.join(out, 'taglib_write')] },
@@ -100,7 +110,7 @@ function writers(bench, format) {
     list.push({ name: 'TagLib 1.13, title only', run: [path.join(out, 'taglib_write')], mode: 'fit' });
     list.push({ name: 'mutagen, title only', run: [python, path.join(here, 'mutagen_write.py')], mode: 'fit' });
   }
-  return list.filter((w) => w.floor || !only || w.name.includes(only));
+  return list.filter((w) => w.floor || w.copier || !only || w.name.includes(only));
 }
 
 const extension = (format) => format.replace('+own', '');
@@ -159,7 +169,8 @@ function measure(writer, bench, format, checkAudio) {
   const mode = writer.mode ?? (bench === 'fit' ? 'fit' : 'grow');
   const cover = bench === 'large' ? LARGE_COVER : COVER;
   const [command, ...fixed] = writer.run;
-  const args = writer.floor ? [...fixed, ...files] : [...fixed, mode, TITLE, cover, warmUp, ...files];
+  const copies = writer.floor || writer.copier;
+  const args = copies ? [...fixed, ...files] : [...fixed, mode, TITLE, cover, warmUp, ...files];
   const result = spawnSync(command, args, {
     cwd: here,
     maxBuffer: 1 << 24,
@@ -167,7 +178,7 @@ function measure(writer, bench, format, checkAudio) {
   });
   if (result.status !== 0) return { error: firstLine(result.stderr || result.stdout || 'failed') };
   const measured = JSON.parse(result.stdout.toString().trim().split('\n').pop());
-  if (writer.floor) return measured;
+  if (copies) return measured;
   const verified = spawnSync(python, [path.join(here, 'verify.py'), mode, TITLE, cover, ...files]);
   if (verified.status !== 0) return { error: `wrong result: ${firstLine(verified.stdout)}` };
   if (checkAudio) {
