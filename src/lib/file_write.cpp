@@ -50,19 +50,15 @@ engine::Result<void> apply_in_place(engine::FileStream& writer, const engine::Fi
   return engine::apply_plan_in_place(writer, plan);
 }
 
-// Whether the plan may be applied in place: it moves no kept byte, and each of
-// its splices either keeps its length (a tag rewritten in its own space) or
-// only appends at the end or only cuts the end. A splice that rewrites old
-// bytes with more or fewer (a trailing tag that grows over its old bytes, as
-// the ilst at the end of a file whose moov comes last) would leave neither the
-// old tag nor the new one if the write were cut short.
+// Whether the plan may be applied in place: the file keeps its length and
+// every splice rewrites old bytes with as many new ones (a tag rewritten in
+// its own space), so nothing moves and nothing is added or cut. Anything else
+// (a tag appended after the audio, a trailing tag that grows over its old
+// bytes, a cut end) would leave neither the old file nor the new one if the
+// write were cut short, so it goes through a replacement file.
 bool fits_in_place(const engine::EditPlan& plan) {
-  if (engine::plan_moves_kept_bytes(plan)) return false;
   for (const engine::Splice& splice : plan.splices) {
-    const bool same_length = splice.range.length == splice.bytes.size();
-    const bool appends = splice.range.empty() && splice.range.offset == plan.source_size;
-    const bool cuts_end = splice.bytes.empty() && splice.range.end() == plan.source_size;
-    if (!same_length && !appends && !cuts_end) return false;
+    if (splice.range.length != splice.bytes.size()) return false;
   }
   return true;
 }

@@ -50,11 +50,7 @@ for (const type of KILL_TYPES) {
       const what = `${type.name}, ${prepared.size} bytes, write ${prepared.durationMs.toFixed(0)} ms: ` +
         describe(result);
       assert.ok(result.audioIntact, `damaged audio: ${what}`);
-      if (prepared.inPlace) {
-        assert.notEqual(result.outcome, 'failed', what);
-      } else {
-        assert.ok(result.outcome === 'old' || result.outcome === 'new', `neither old nor new: ${what}`);
-      }
+      assert.ok(result.outcome === 'old' || result.outcome === 'new', `neither old nor new: ${what}`);
       assert.equal(result.nextWrite, 'ok', `the next write failed: ${what}`);
       assert.deepEqual(result.leftAfterNextWrite, [], `left after the next write: ${what}`);
     }

@@ -120,13 +120,14 @@ test('a write that moves the audio replaces the file; one that fits writes in pl
       assert.equal((await addon.readTags(file)).title, 'MOVED', relative);
     }
     // A tag added at the end (an "ID3 " chunk after the audio, the RIFF size
-    // rewritten) moves nothing and writes only its bytes.
+    // rewritten) moves no audio, but a write cut short would leave a third
+    // state: it takes a replacement as well.
     const wav = path.join(dir, 'list-info-only.wav');
     fs.writeFileSync(wav, fixtureBytes('wav/list-info-only.wav'));
     const before = fs.statSync(wav);
     await addon.writeTags(wav, growing);
     const after = fs.statSync(wav);
-    assert.equal(after.ino, before.ino, 'a tag appended in place');
+    assert.notEqual(after.ino, before.ino, 'a tag appended through a replacement');
     assert.ok(after.size > before.size);
     assert.equal((await addon.readTags(wav)).title, 'moved');
     assert.deepStrictEqual(strayEntries(dir, [...FIXTURES.map((f) => path.basename(f)),

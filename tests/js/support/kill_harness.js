@@ -88,8 +88,8 @@ function sameBytes(a, b) {
 }
 
 // Whether the write keeps every old byte where it was (it appends a tag
-// after the audio and changes at most a few header bytes): such a write
-// stays in place and promises intact audio, not old-or-new bytes.
+// after the audio and changes at most a few header bytes): shown in the
+// table, as such a write once stayed in place.
 function writesInPlace(oldFile, newFile) {
   const before = fs.readFileSync(oldFile);
   const after = fs.readFileSync(newFile);
