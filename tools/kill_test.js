@@ -35,7 +35,7 @@ function table(rows) {
     '|---|---:|---:|---:|---:|---:|---:|---:|---:|',
   ];
   for (const r of rows) {
-    const how = r.inPlace ? ' (in place)' : '';
+    const how = r.inPlace ? ' (tag after the audio)' : '';
     lines.push(
       `| ${r.type}${how} | ${r.sizeMb.toFixed(1)} MB | ${r.writeMs.toFixed(0)} ms | ${r.kills} | ${r.old} | ` +
         `${r.new} | ${r.other} | ${r.damagedAudio} | ${r.leftoverAfterNextWrite} |`,
