@@ -103,6 +103,10 @@ bool is_written(const Frame& frame) noexcept {
   if (frame.state == FrameState::Damaged && !damaged_by_limits(frame)) return false;
   if (!frame.stored_data || !v24_id_of(frame.stored_id, frame.major)) return false;
   const std::span<const uint8_t> data = frame.stored_data->span();
+  // A body that is all header extension (a data length indicator, a group)
+  // holds nothing; written without the extension it would be a frame of no
+  // bytes, which readers skip.
+  if (data.empty() && frame.image_after_content.empty()) return false;
   if (frame.major == 2 && frame.stored_id == "LNK") return linked_v24_id(data).has_value();
   if (frame.major == 2 && frame.stored_id == "PIC") {
     return std::holds_alternative<PictureFields>(frame.fields);

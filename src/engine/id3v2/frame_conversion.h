@@ -33,8 +33,9 @@ struct V24Frame {
 // (CRM, unknown IDs, LNK naming such a frame); damaged frames, unless only
 // the reader's limits stopped their decoding (a compressed frame that
 // inflates to more than a tag may), since other readers fail on such bytes
-// as well, some of them on the whole tag; and compressed or encrypted frames
-// whose data length no ID3v2.4 frame can declare.
+// as well, some of them on the whole tag; frames with no data after their
+// header extension; and compressed or encrypted frames whose data length no
+// ID3v2.4 frame can declare.
 bool is_written(const Frame& frame) noexcept;
 
 // The ID3v2.4 form of a frame that is written: the ID3v2.4 ID (TYER -> TDRC,

@@ -206,6 +206,14 @@ TEST(Id3v2Render, FrameFlagsAreWrittenInTheVersion24Layout) {
        v24(frame(4, "TPE1", zlib_compress(text), 0x0008)),
        {}},
       {"2.4 data length indicator cut short", v24(frame(4, "TPE1", {0, 0}, 0x0001)), {}},
+      // Nothing after the header extension: no data to keep, and a frame
+      // written without its extension would have no bytes, which readers
+      // skip, so a second render would differ.
+      {"2.4 data length indicator and no data", v24(frame(4, "PRIV", synchsafe(0), 0x0001)), {}},
+      {"2.4 unsynchronised, declaring data it lacks",
+       v24(frame(4, "PAOS", synchsafe(100), 0x2003)),
+       {}},
+      {"2.4 group and no data", v24(frame(4, "PRIV", {7}, 0x0040)), {}},
       {"2.3 compressed frame without its size", v23(frame(3, "TPE1", {0, 0}, 0x0080)), {}},
       {"2.3 compressed frame of a size no 2.4 frame can declare",
        v23(frame(3, "TPE1", join({be32(0x10000000), {0x78, 0x9C, 0xFF}}), 0x0080)),
