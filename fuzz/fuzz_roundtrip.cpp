@@ -21,7 +21,6 @@
 
 #include "save_harness.h"
 #include "util/apply_audio_tags.h"
-#include "util/read_conversion.h"
 
 using namespace tagsmith;
 using namespace tagsmith::engine;
@@ -75,10 +74,6 @@ AudioTags record_from(uint64_t seed, std::span<const uint8_t> file) {
     tags.all_images = std::move(images);
   }
   return tags;
-}
-
-AudioTags fields_of(const NativeTag* tag) {
-  return tag ? audio_tags_from_tag(tag->to_generic()) : AudioTags{};
 }
 
 std::vector<std::vector<uint8_t>> picture_bytes(const AudioTags& tags) {
@@ -146,14 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(reread.has_value(), "a saved file does not read back");
   const AudioTags back = fields_of(reread->find(primary_format));
 
-  if (record.title) require(back.title == record.title, "the title does not read back");
-  if (record.artists) require(back.artists == record.artists, "the artists do not read back");
-  if (record.album) require(back.album == record.album, "the album does not read back");
-  if (record.year) require(back.year == record.year, "the year does not read back");
-  if (record.comment) require(back.comment == record.comment, "the comment does not read back");
+  require_fields_read_back(record, back);
   if (record.track) {
-    require(back.track && back.track->no == record.track->no,
-            "the track number does not read back");
     require(back.track == held.track, "the track count does not read back as held");
   }
   if (record.disc) require(back.disc == held.disc, "the disc does not read back as held");

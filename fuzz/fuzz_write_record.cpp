@@ -18,7 +18,6 @@
 
 #include "save_harness.h"
 #include "util/apply_audio_tags.h"
-#include "util/read_conversion.h"
 
 using namespace tagsmith;
 using namespace tagsmith::engine;
@@ -81,19 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   auto reread = read(again, **type_again);
   require(reread.has_value(), "a saved file does not read back");
-  const NativeTag* tag = reread->find(primary_format);
-  const AudioTags back = tag ? audio_tags_from_tag(tag->to_generic()) : AudioTags{};
+  const AudioTags back = fields_of(reread->find(primary_format));
 
-  if (record.title) require(back.title == record.title, "the title does not read back");
-  if (record.album) require(back.album == record.album, "the album does not read back");
-  if (record.comment) require(back.comment == record.comment, "the comment does not read back");
+  require_fields_read_back(record, back);
   if (record.genre) require(back.genre == record.genre, "the genre does not read back");
-  if (record.year) require(back.year == record.year, "the year does not read back");
-  if (record.track) {
-    require(back.track && back.track->no == record.track->no,
-            "the track number does not read back");
-  }
-  if (record.artists) require(back.artists == record.artists, "the artists do not read back");
   if (record.album_artists) {
     require(back.album_artists == record.album_artists, "the album artists do not read back");
   }

@@ -1,7 +1,8 @@
 // What the write fuzz targets share: an expectation that stops the run when
 // it fails (a trap, so that libFuzzer keeps the input), the input read as the
-// operations read it, hashes and texts taken from the input, and the save
-// into new bytes and in place with the agreement every save must show.
+// operations read it, hashes and texts taken from the input, the save into
+// new bytes and in place with the agreement every save must show, and the
+// check that a record's fields read back.
 #pragma once
 
 #include <errno.h>
@@ -21,6 +22,8 @@
 #include "engine/probe.h"
 #include "engine/read.h"
 #include "engine/save.h"
+#include "util/read_conversion.h"
+#include "util/records.h"
 
 namespace tagsmith::fuzz {
 
@@ -62,6 +65,25 @@ inline engine::Result<engine::ReadResult> read_again(std::span<const uint8_t> sa
                                                      engine::FileType type) {
   engine::SpanStream stream(saved);
   return engine::read(stream, type);
+}
+
+// The record fields of a tag, as an operation reads them; none without a tag.
+inline AudioTags fields_of(const engine::NativeTag* tag) {
+  return tag ? audio_tags_from_tag(tag->to_generic()) : AudioTags{};
+}
+
+// Requires the fields that every write target's record may set, the texts,
+// the artists, the year and the track number, to read back as set.
+inline void require_fields_read_back(const AudioTags& record, const AudioTags& back) {
+  if (record.title) require(back.title == record.title, "the title does not read back");
+  if (record.artists) require(back.artists == record.artists, "the artists do not read back");
+  if (record.album) require(back.album == record.album, "the album does not read back");
+  if (record.year) require(back.year == record.year, "the year does not read back");
+  if (record.comment) require(back.comment == record.comment, "the comment does not read back");
+  if (record.track) {
+    require(back.track && back.track->no == record.track->no,
+            "the track number does not read back");
+  }
 }
 
 // FNV-1a over the input: a seed for the choices a target makes.

@@ -40,6 +40,20 @@ auto read_unmixed(const std::string& path, std::string_view open_failed, Read re
   }
 }
 
+// The file write of writeTags and clearTags: the file is opened for writing
+// before the plan is worked out, and a failed open of either kind gives the
+// open message.
+binding::Result<Nothing> write_tag_file(const std::string& path,
+                                        decltype(FileWriteSteps::plan) plan,
+                                        std::string_view apply_failed) {
+  FileWriteSteps steps;
+  steps.plan = std::move(plan);
+  steps.open_failed = kOpenFailed;
+  steps.write_open_failed = kOpenFailed;
+  steps.apply_failed = apply_failed;
+  return write_file(path, steps);
+}
+
 binding::Result<std::optional<BufferBytes>> as_cover_result(binding::Result<CoverBytes> cover) {
   if (!cover) return unexpected(std::move(cover).error());
   if (!*cover) return std::optional<BufferBytes>();
@@ -73,14 +87,10 @@ binding::Result<ApiAudioTags> read_tags_from_buffer(BufferBytes buffer) {
 // see file_write.h for the rest.
 binding::Result<Nothing> write_tags(std::string path, ApiAudioTags tags) {
   AudioTags owned = into_owned(std::move(tags));
-  FileWriteSteps steps;
-  steps.plan = [&owned](engine::ByteStream& source) {
-    return plan_write_tags(source, std::move(owned));
-  };
-  steps.open_failed = kOpenFailed;
-  steps.write_open_failed = kOpenFailed;
-  steps.apply_failed = kWriteTagsFailed;
-  return write_file(path, steps);
+  return write_tag_file(
+      path,
+      [&owned](engine::ByteStream& source) { return plan_write_tags(source, std::move(owned)); },
+      kWriteTagsFailed);
 }
 
 // As the read operations do, the caller's Buffer is parsed in place; the new
@@ -95,12 +105,8 @@ binding::Result<BufferBytes> write_tags_to_buffer(BufferBytes buffer, ApiAudioTa
 }
 
 binding::Result<Nothing> clear_tags(std::string path) {
-  FileWriteSteps steps;
-  steps.plan = [](engine::ByteStream& source) { return plan_clear_tags(source); };
-  steps.open_failed = kOpenFailed;
-  steps.write_open_failed = kOpenFailed;
-  steps.apply_failed = kClearTagsFailed;
-  return write_file(path, steps);
+  return write_tag_file(
+      path, [](engine::ByteStream& source) { return plan_clear_tags(source); }, kClearTagsFailed);
 }
 
 binding::Result<BufferBytes> clear_tags_to_buffer(BufferBytes buffer) {

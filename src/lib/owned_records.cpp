@@ -14,20 +14,27 @@ std::optional<std::vector<To>> convert_pictures(std::optional<std::vector<From>>
   return converted;
 }
 
+// A record of the other kind with every field of `tags` moved into it but
+// the pictures, which stay in `tags` for the caller to convert.
+template <class To, class From>
+To without_pictures(From& tags) {
+  return To{std::move(tags.title),
+            std::move(tags.artists),
+            std::move(tags.album),
+            tags.year,
+            std::move(tags.genre),
+            tags.track,
+            std::move(tags.album_artists),
+            std::move(tags.comment),
+            tags.disc,
+            std::nullopt,
+            std::nullopt};
+}
+
 // The worker-side record, each picture through `convert`.
 template <class Convert>
 AudioTags worker_record(ApiAudioTags tags, Convert convert) {
-  AudioTags owned{std::move(tags.title),
-                  std::move(tags.artists),
-                  std::move(tags.album),
-                  tags.year,
-                  std::move(tags.genre),
-                  tags.track,
-                  std::move(tags.album_artists),
-                  std::move(tags.comment),
-                  tags.disc,
-                  std::nullopt,
-                  std::nullopt};
+  AudioTags owned = without_pictures<AudioTags>(tags);
   if (tags.image) owned.image = convert(std::move(*tags.image));
   owned.all_images = convert_pictures<AudioImage>(std::move(tags.all_images), convert);
   return owned;
@@ -75,17 +82,7 @@ AudioTags borrowed_view(ApiAudioTags tags) {
 }
 
 ApiAudioTags from_owned(AudioTags tags) {
-  ApiAudioTags api{std::move(tags.title),
-                   std::move(tags.artists),
-                   std::move(tags.album),
-                   tags.year,
-                   std::move(tags.genre),
-                   tags.track,
-                   std::move(tags.album_artists),
-                   std::move(tags.comment),
-                   tags.disc,
-                   std::nullopt,
-                   std::nullopt};
+  ApiAudioTags api = without_pictures<ApiAudioTags>(tags);
   if (tags.image) {
     if (tags.all_images) tags.image->data = engine::SharedBytes::copy_of(tags.image->data);
     api.image = from_owned(std::move(*tags.image));

@@ -9,9 +9,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
+const { copyOf, failureOf: rejection, scratchDirs } = require('./support/scratch.js');
 
 const NOT_AUDIO = 'Failed to read audio file';
 const COVER = 'Failed to write cover image to buffer: ';
@@ -27,22 +26,8 @@ const NOT_OURS = [
 const picture = fixtureBytes('misc/red-8x8.png');
 const record = { title: 'never written', artists: ['Nobody'] };
 
-function scratchCopy(t, relative) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tagsmith-not-audio-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, path.basename(relative));
-  fs.copyFileSync(fixture(relative), file);
-  return file;
-}
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return { code: error.code, message: error.message };
-  }
-  return { code: null, message: 'no failure' };
-}
+const scratchDir = scratchDirs('not-audio');
+const scratchCopy = (t, relative) => copyOf(scratchDir(t), relative);
 
 // Every function over one input: [name, call, expected message].
 function calls(file, input) {

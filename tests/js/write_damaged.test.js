@@ -9,10 +9,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
+const { copyOf, failureMessage: failure, scratchDirs } = require('./support/scratch.js');
 const { usable, decodedMd5s } = require('./support/tools.js');
 const { TYPES, firstWritable } = require('./support/write_types.js');
 
@@ -20,27 +20,7 @@ const WRITE = 'Failed to write audio to buffer: ';
 const CLEAR = 'Failed to write audio file: ';
 const COVER = 'Failed to write cover image to buffer: ';
 
-function scratchDir(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tagsmith-write-damaged-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
-
-function copyOf(dir, relative) {
-  const file = path.join(dir, path.basename(relative));
-  fs.copyFileSync(fixture(relative), file);
-  return file;
-}
-
-// The message a call fails with, or 'no failure'.
-async function failure(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return error.message;
-  }
-  return 'no failure';
-}
+const scratchDir = scratchDirs('write-damaged');
 
 // An 8x8 PNG, small but larger than any free space beside the fixtures' ilst.
 const PNG = fixtureBytes('m4a/pictures/front.png');

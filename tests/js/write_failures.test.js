@@ -12,6 +12,7 @@ const path = require('node:path');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 const { runNode, jsonLines } = require('./support/child.js');
 const { anotherUser, packageCopy } = require('./support/another_user.js');
+const { failureOf: rejection, scratchDirs } = require('./support/scratch.js');
 const { pictures } = require('./support/write_records.js');
 const { REFUSED, TYPES, fixturesOf, firstWritable } = require('./support/write_types.js');
 
@@ -33,20 +34,7 @@ const osText = (name) => `${SYSTEM_TEXT[name]} (os error ${os.constants.errno[na
 
 const record = { title: 'never written', allImages: [{ data: pictures.red, picType: 'Other' }] };
 
-function scratchDir(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tagsmith-write-failures-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return { code: error.code, message: error.message };
-  }
-  return { code: null, message: 'no failure' };
-}
+const scratchDir = scratchDirs('write-failures');
 
 // The six functions over the same content, with the messages expected of
 // each: [write, clear, cover] for the Buffer forms and the path forms.

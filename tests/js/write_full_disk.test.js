@@ -13,6 +13,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
+const { copyOf, failureMessage: failure } = require('./support/scratch.js');
 const { TYPES, firstWritable } = require('./support/write_types.js');
 
 const NO_SPACE = `No space left on device (os error ${os.constants.errno.ENOSPC})`;
@@ -31,15 +32,6 @@ for (let i = 0, x = 1; i < bigPicture.length; ++i) {
   bigPicture[i] = x >>> 24;
 }
 const bigTitle = 'grown '.repeat(GROWTH / 6);
-
-async function failure(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return error.message;
-  }
-  return 'no failure';
-}
 
 // Fills the file system that holds `dir` until a write fails for want of
 // space; gives the filler's path.
@@ -80,8 +72,7 @@ test('writes that grow a file on a full file system fail and keep the old bytes'
       const relative = await firstWritable(type);
       const bytes = fixtureBytes(relative);
       const record = { title: bigTitle, allImages: [{ data: bigPicture, picType: 'CoverBack' }] };
-      const file = path.join(dir, path.basename(relative));
-      fs.copyFileSync(fixture(relative), file);
+      const file = copyOf(dir, relative);
       // What each call makes of the file, as its Buffer form shows.
       const calls = [
         ['writeTags', () => addon.writeTags(file, record), WRITE,

@@ -15,24 +15,12 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
+const { failureMessage: rejection, scratchDirs } = require('./support/scratch.js');
 const { decodedMd5s, usable } = require('./support/tools.js');
 
 const ENXIO = `No such device or address (os error ${os.constants.errno.ENXIO})`;
 
-function scratchDir(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tagsmith-write-replace-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return error.message;
-  }
-  return 'no failure';
-}
+const scratchDir = scratchDirs('write-replace');
 
 // A cover large enough that every type's tag outgrows its old space and
 // padding, so that the audio after it moves.

@@ -4,48 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 
 #include "engine/id3v2/frame_fields.h"
 #include "engine/io/memory_stream.h"
+#include "support/replaced_new.h"
 #include "tag_reading.h"
+
+namespace tagsmith::engine::testing {
 
 namespace {
 
 std::atomic<size_t> largest_allocation{0};
 
-void* allocate(size_t size) {
+}  // namespace
+
+void note_allocation(size_t size) {
   size_t seen = largest_allocation.load();
   while (size > seen && !largest_allocation.compare_exchange_weak(seen, size)) {
   }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
 }
 
-}  // namespace
-
-void* operator new(size_t size) {
-  return allocate(size);
-}
-void* operator new[](size_t size) {
-  return allocate(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-  std::free(p);
-}
-
-namespace tagsmith::engine::testing {
 namespace {
 
 constexpr size_t kSmall = size_t{1} << 20;

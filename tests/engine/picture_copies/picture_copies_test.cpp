@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,10 @@
 #include "engine/read.h"
 #include "engine/save.h"
 #include "support/fixtures.h"
+#include "support/replaced_new.h"
 #include "util/apply_audio_tags.h"
+
+namespace tagsmith::engine::testing {
 
 namespace {
 
@@ -33,59 +34,15 @@ std::atomic<bool> counting{false};
 std::atomic<size_t> large_allocations{0};
 std::atomic<size_t> large_bytes{0};
 
-void* allocate(size_t size) {
+}  // namespace
+
+void note_allocation(size_t size) {
   if (counting && size >= kCountedSize) {
     ++large_allocations;
     large_bytes += size;
   }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
 }
 
-}  // namespace
-
-void* operator new(size_t size) {
-  return allocate(size);
-}
-void* operator new[](size_t size) {
-  return allocate(size);
-}
-// The standard library's temporary buffers (std::stable_partition) take
-// the nothrow form.
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-  std::free(p);
-}
-
-namespace tagsmith::engine::testing {
 namespace {
 
 constexpr size_t kPictureSize = size_t{8} << 20;

@@ -29,7 +29,7 @@ using testing::riff_chunk;
 using testing::text_bytes;
 
 Bytes u32le(uint32_t v) {
-  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  return testing::u32(v, testing::Order::Little);
 }
 
 Bytes u64le(uint64_t v) {
