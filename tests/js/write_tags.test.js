@@ -5,7 +5,8 @@
 // mutagen, exiftool and our own reading see what the record says.
 
 const test = require('node:test');
-const { addon } = require('./support/addon.js');
+const assert = require('node:assert/strict');
+const { addon, fixtureBytes } = require('./support/addon.js');
 const { RECORDS, expectedAfterWrite } = require('./support/write_records.js');
 const { proveWrites } = require('./support/write_harness.js');
 
@@ -22,3 +23,19 @@ const cases = RECORDS.map(({ name, tags }) => ({
 }));
 
 test('writing each record into every fixture', (t) => proveWrites(t, cases));
+
+// An empty ID3v2 tag, then a tag whose header our ID3v2 reader refuses
+// (version 5), which reading skips: a save removes both, leaving "fLaC" first.
+test('FLAC saves drop the tags repeated behind an empty leading ID3v2 tag', async () => {
+  const flac = fixtureBytes('flac/vendor-only.flac');
+  const empty = Buffer.from([0x49, 0x44, 0x33, 4, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0]);
+  const refused = Buffer.from([0x49, 0x44, 0x33, 5, 0, 0, 0, 0, 0, 4, 1, 2, 3, 4]);
+  const bytes = Buffer.concat([empty, refused, flac]);
+  assert.deepStrictEqual(await addon.readTagsFromBuffer(bytes),
+    await addon.readTagsFromBuffer(flac));
+  // As saves of the FLAC data alone, byte for byte.
+  const written = await addon.writeTagsToBuffer(bytes, { title: 'x' });
+  assert.deepStrictEqual(written, await addon.writeTagsToBuffer(flac, { title: 'x' }));
+  assert.equal((await addon.readTagsFromBuffer(written)).title, 'x');
+  assert.deepStrictEqual(await addon.clearTagsToBuffer(bytes), await addon.clearTagsToBuffer(flac));
+});

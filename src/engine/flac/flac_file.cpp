@@ -14,7 +14,7 @@ Result<ReadResult> read_flac_file(ByteStream& stream, const ReadOptions& options
   result.file_type = FileType::Flac;
   if (metadata->id3v2) result.tags.push_back(std::move(metadata->id3v2));
   if (metadata->comments) result.tags.push_back(std::move(metadata->comments));
-  const ByteRange id3v2{metadata->id3v2_offset, metadata->id3v2_end - metadata->id3v2_offset};
+  const ByteRange id3v2{metadata->id3v2_offset, metadata->marker_offset - metadata->id3v2_offset};
   result.layout = std::make_unique<FlacLayout>(
       id3v2, metadata->marker_offset, std::move(metadata->blocks), metadata->audio_offset, *size);
   return result;

@@ -4,7 +4,6 @@
 #include <span>
 #include <string_view>
 
-#include "engine/id3v2/id3v2_header.h"
 #include "engine/id3v2/leading_tags.h"
 #include "engine/io/block_pool.h"
 #include "engine/io/byte_reader.h"
@@ -172,16 +171,6 @@ Result<void> BlockChain::read_block(FlacMetadata& metadata) {
   return {};
 }
 
-// Where the ID3v2 tag at `start` ends (the leading tags may be several).
-Result<uint64_t> first_id3v2_end(ByteStream& stream, uint64_t start) {
-  if (auto moved = stream.seek(start); !moved) return unexpected(std::move(moved).error());
-  std::array<uint8_t, Id3v2Header::kSize> bytes{};
-  if (auto read = read_exact(stream, bytes); !read) return unexpected(std::move(read).error());
-  const auto header = parse_id3v2_header(bytes);
-  if (!header) return unexpected(flac_error("The leading ID3v2 tag changed while it was read"));
-  return start + header->total_size();
-}
-
 }  // namespace
 
 Result<FlacMetadata> read_flac_metadata(ByteStream& stream, const ReadOptions& options) {
@@ -193,13 +182,7 @@ Result<FlacMetadata> read_flac_metadata(ByteStream& stream, const ReadOptions& o
   if (!leading) return unexpected(std::move(leading).error());
   metadata.id3v2 = std::move(leading->tag);
   metadata.id3v2_offset = start;
-  metadata.id3v2_end = start;
   metadata.marker_offset = leading->end;
-  if (leading->end > start) {
-    auto first = first_id3v2_end(stream, start);
-    if (!first) return unexpected(std::move(first).error());
-    metadata.id3v2_end = *first;
-  }
 
   BlockChain chain(stream, *total, options);
   if (auto head = chain.read_head(leading->end, metadata); !head) {

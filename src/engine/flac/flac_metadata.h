@@ -53,8 +53,7 @@ inline constexpr size_t kMaxFlacBlocks = 65536;
 struct FlacMetadata {
   std::unique_ptr<NativeTag> id3v2;  // a leading ID3v2 tag, when there is one
   uint64_t id3v2_offset = 0;         // where the leading ID3v2 tags start
-  uint64_t id3v2_end = 0;            // where the first of them ends
-  uint64_t marker_offset = 0;        // where "fLaC" is
+  uint64_t marker_offset = 0;        // where "fLaC" is, right behind them
   std::array<uint8_t, kStreamInfoLength> stream_info{};
   std::vector<FlacBlock> blocks;  // every block in file order, STREAMINFO first
   uint64_t audio_offset = 0;      // the first byte after the last block

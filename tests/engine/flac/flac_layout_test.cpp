@@ -124,7 +124,7 @@ TEST(FlacLayout, TheReaderRecordsEveryPartOfTheFile) {
                          kAudio));
   ReadResult result = read_bytes(file);
   const FlacLayout& layout = layout_of(result);
-  EXPECT_EQ(layout.leading_id3v2(), (ByteRange{0, id3.size()}));
+  EXPECT_EQ(layout.leading_id3v2(), (ByteRange{0, marker}));  // the repeated tag too
   EXPECT_EQ(layout.marker_offset(), marker);
   EXPECT_EQ(layout.audio_offset(), file.size() - kAudio.size());
   const auto& blocks = layout.blocks();
@@ -463,9 +463,71 @@ TEST(FlacLayout, AnEmptyLeadingId3v2TagIsRemovedAndOneWithFramesRefused) {
             "Attempted to write a tag to a format that does not support it");
 
   result.tags[0] = std::make_unique<EmptyId3v2>();
-  Bytes expected = repeated;  // only the first tag is the one read, and removed
-  append(expected, flac);
-  EXPECT_EQ(saved(result, file), expected);
+  // The repeated tag goes with the first: kept, it would be read as the tag.
+  EXPECT_EQ(saved(result, file), flac);
+}
+
+// An ID3v2 tag with no frames: a header and `padding` zero bytes.
+Bytes empty_id3v2_tag(size_t padding) {
+  Bytes out = bytes_of("ID3");
+  for (const size_t byte : {4u, 0u, 0u, 0u, 0u, 0u, 0u}) out.push_back(static_cast<uint8_t>(byte));
+  out.back() = static_cast<uint8_t>(padding);
+  out.resize(out.size() + padding, 0);
+  return out;
+}
+
+// Reading skips the tags behind the first by the size in their headers,
+// also those whose version or flags the ID3v2 reader refuses; a save that
+// removes the empty first tag must not leave one of them first, where it
+// would fail every later read.
+TEST(FlacLayout, RepeatedTagsTheId3v2ReaderRefusesGoWithAnEmptyFirstTag) {
+  struct Case {
+    const char* name;
+    uint8_t major;
+    uint8_t flags;
+  };
+  const std::vector<Case> cases{
+      {"version 5", 5, 0},
+      {"version 59", 59, 0},
+      {"compressed ID3v2.2", 2, 0x40},
+      {"an extended header that does not fit", 4, 0x40},  // "TIT2" read as its size
+  };
+  const Bytes flac =
+      flac_file({stream_info(), comment_block(comment_bytes("v", {"TITLE=t"}))}, kAudio);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    Bytes repeated = id3v2_tag("repeat");
+    repeated[3] = each.major;
+    repeated[5] = each.flags;
+    Bytes alone = repeated;
+    append(alone, flac);
+    SpanStream alone_stream(alone);
+    ASSERT_FALSE(read_flac_file(alone_stream, {})) << "the reader takes it first";
+
+    Bytes file = empty_id3v2_tag(8);
+    append(file, repeated);
+    append(file, flac);
+    for (const bool clear : {false, true}) {
+      SCOPED_TRACE(clear ? "clear" : "write");
+      ReadResult result = read_bytes(file);
+      ASSERT_EQ(result.tags.size(), 2u);
+      ASSERT_TRUE(result.tags[0]->is_empty());
+      EXPECT_EQ(layout_of(result).marker_offset(), file.size() - flac.size());
+      if (clear) {
+        comments_of(result).remove_items(ItemKey::TrackTitle);
+      } else {
+        comments_of(result).insert_item(text_item(ItemKey::Genre, "g"));
+      }
+      const Bytes out = saved(result, file);
+      ASSERT_GE(out.size(), 4u);
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), bytes_of("fLaC"));
+      SpanStream stream(out);
+      auto reread = read_flac_file(stream, {});
+      ASSERT_TRUE(reread) << reread.error().text();
+      EXPECT_EQ(reread->find(TagFormat::Id3v2), nullptr);
+      EXPECT_EQ(out.size() - layout_of(*reread).audio_offset(), kAudio.size());
+    }
+  }
 }
 
 TEST(FlacLayout, ASourceThatIsNotTheFileReadIsRefused) {
