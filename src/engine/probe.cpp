@@ -89,10 +89,11 @@ Result<std::optional<FileType>> probe_from_start(ByteStream& stream, uint64_t st
 
   if (auto header = parse_id3v2_header(head)) {
     // Tags repeated behind the first are passed over as the readers pass
-    // over them: a save keeps only the first, and the type behind must be
-    // the same either way.
+    // over them (a save removes them with the first), and the type behind
+    // must be the same either way.
     uint64_t behind = start + header->total_size();
-    std::array<uint8_t, Id3v2Header::kSize> next{};
+    // Enough for a tag header and for every signature of signature_at_start.
+    std::array<uint8_t, 16> next{};
     size_t got = 0;
     for (int tags = 1;; ++tags) {
       if (auto moved = stream.seek(behind); !moved) return unexpected(std::move(moved).error());
@@ -103,8 +104,13 @@ Result<std::optional<FileType>> probe_from_start(ByteStream& stream, uint64_t st
       if (!repeated || tags == kMaxLeadingId3v2Tags) break;
       behind += repeated->total_size();
     }
-    if (auto type = signature_after_id3v2(std::span<const uint8_t>(next.data(), got))) {
-      return type;
+    const std::span<const uint8_t> behind_tags(next.data(), got);
+    if (auto type = signature_after_id3v2(behind_tags)) return type;
+    // Another container behind the tags (an MP4, a WAV, an Ogg stream) is no
+    // MPEG stream, whatever frame sync its data may hold by chance: a save
+    // that removed the tag would leave a file of another type.
+    if (signature_at_start(behind_tags) || has_at(behind_tags, 0, kOggCapture)) {
+      return std::optional<FileType>{};
     }
     return search_frame_sync(stream, behind, max_junk);
   }

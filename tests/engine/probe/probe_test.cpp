@@ -140,6 +140,17 @@ TEST(Probe, LooksBehindALeadingId3v2Tag) {
       // WAV is not looked for behind an ID3v2 tag.
       {"wav behind id3", concat(id3v2(3, 0, 4), bytes("RIFF\0\0\0\0WAVE")), std::nullopt},
       {"tag alone", id3v2(4, 0, 20), std::nullopt},
+      // Nor is any other container, whatever frame syncs its data holds: the
+      // type must not change once a save removes the tag.
+      {"mp4 behind id3 with frames in its data",
+       concat(concat(id3v2(3, 0, 4), bytes("\0\0\0\x10"
+                                           "ftypM4A \0\0\0\0")),
+              kMpegFrame),
+       std::nullopt},
+      {"wav behind id3 with frames in its data",
+       concat(concat(id3v2(3, 0, 4), bytes("RIFF\0\0\0\0WAVE")), kMpegFrame), std::nullopt},
+      {"ogg behind id3 with frames in its data",
+       concat(concat(id3v2(4, 0, 4), bytes("OggS\0\x02")), kAdtsFrame), std::nullopt},
       // Tags repeated behind the first are passed over, as reading and
       // saving pass over them.
       {"flac behind two tags", concat(concat(id3v2(4, 0, 5), id3v2(3, 0, 9)), bytes("fLaC")),
