@@ -1,5 +1,7 @@
-// A last child of moov stored with size 0 ("to the end of moov"): a save
-// that adds a udta after it writes its size out. When the save moves the
+// Boxes stored with size 0 ("to the end of the parent") that a save puts
+// something after, so that their size must be written out, and as it is then.
+//
+// A last child of moov: a save that adds a udta after it writes its size. When the save moves the
 // media so far that a chunk offset table of that track becomes a co64, the
 // track grows, and the size written must be the grown one: with the old
 // size, the bytes after the track no longer read as boxes and the new tag is
@@ -28,7 +30,7 @@ Bytes file_with_open_track(bool open_stbl) {
   return cat({head, moov_box, box("mdat", chunk_payload(1))});
 }
 
-TEST(Mp4OpenLastChild, AGrowingSaveThatWidensATableWritesTheTracksGrownSize) {
+TEST(Mp4OpenBoxes, AGrowingSaveThatWidensATableWritesTheTracksGrownSize) {
   for (const bool open_stbl : {false, true}) {
     SCOPED_TRACE(open_stbl ? "stbl also to the end" : "stbl sized");
     const Bytes file = file_with_open_track(open_stbl);
@@ -54,6 +56,23 @@ TEST(Mp4OpenLastChild, AGrowingSaveThatWidensATableWritesTheTracksGrownSize) {
     ASSERT_LE(entries[0] + kChunkSize, saved->bytes.size());
     EXPECT_EQ(saved->bytes[entries[0]], 1);
   }
+}
+
+// A last item of the ilst stored "to the end": an edit of it (here a track
+// total put into its trkn) copies the item, and the items the save puts
+// after it must not end up inside it.
+TEST(Mp4OpenBoxes, AnEditedItemStoredToTheEndOfTheIlstGetsItsSizeWrittenOut) {
+  const Bytes file = m4a_with_items({box_to_end("trkn", pair_data(5, 0))});
+  ASSERT_EQ(texts_of(read_generic(file), ItemKey::TrackNumber), std::vector<std::string>{"5"});
+  auto saved = save_edited(file, [](NativeTag& tag) {
+    tag.insert_item(text_item(ItemKey::TrackTotal, "9"));
+    tag.insert_item(text_item(ItemKey::TrackTitle, "After"));
+  });
+  ASSERT_TRUE(saved) << saved.error().text();
+  const GenericTag tag = read_generic(saved->bytes);
+  EXPECT_EQ(texts_of(tag, ItemKey::TrackNumber), std::vector<std::string>{"5"});
+  EXPECT_EQ(texts_of(tag, ItemKey::TrackTotal), std::vector<std::string>{"9"});
+  EXPECT_EQ(texts_of(tag, ItemKey::TrackTitle), std::vector<std::string>{"After"});
 }
 
 }  // namespace
