@@ -66,9 +66,9 @@ class UdtaBuilder {
   // The boxes of moov that the new udta replaces: the old udta and the free
   // boxes next to it, or the free boxes at the end of moov.
   ByteRange region() const noexcept { return region_; }
-  // The size field of a last child of moov that was stored as "to the end"
-  // and that the new udta follows, written out.
-  const std::optional<Splice>& closed_last_child() const noexcept { return closed_last_child_; }
+  // A last child of moov that was stored as "to the end" and that the new
+  // udta follows: its size must be written out.
+  const std::optional<BoxHeader>& closed_last_child() const noexcept { return closed_last_child_; }
   // The size of the new udta with `room` bytes of free space after the ilst.
   uint64_t size(uint64_t ilst_size, uint64_t room) const noexcept {
     return 8 + udta_before_.size() + meta_size(ilst_size, room) + udta_after_.size();
@@ -85,7 +85,7 @@ class UdtaBuilder {
   }
 
   ByteRange region_;
-  std::optional<Splice> closed_last_child_;
+  std::optional<BoxHeader> closed_last_child_;
   std::vector<uint8_t> udta_before_, udta_after_;
   bool meta_full_box_ = true;
   uint32_t meta_version_flags_ = 0;
@@ -100,9 +100,7 @@ Result<UdtaBuilder> UdtaBuilder::prepare(const FileLayout& layout, ByteStream& s
     const auto& children = layout.moov_children;
     builder.region_ = range_of(children, trailing_free(children), layout.moov.end());
     if (builder.region_.empty() && !children.empty() && children.back().size_to_end) {
-      auto closed = close_open_box(children.back());
-      if (!closed) return unexpected(std::move(closed).error());
-      builder.closed_last_child_ = std::move(*closed);
+      builder.closed_last_child_ = children.back();
     }
     return builder;
   }
@@ -235,7 +233,7 @@ Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& sour
   const uint64_t needed = builder->size(ilst.rendered_size(), 0);
   const uint64_t padding = options.preferred_padding;
   MetadataChange change;
-  if (builder->closed_last_child()) change.splices.push_back(*builder->closed_last_child());
+  change.closed_box = builder->closed_last_child();
 
   // Case 2: inside the space udta and its free neighbours take in moov.
   if (auto room = room_for(region.length, needed)) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct MetadataChange {
   int64_t moov_growth = 0;
   // How far the bytes after moov move (0 in cases 1 to 3).
   int64_t shift = 0;
+  // A last child of moov stored as "to the end" that the new udta follows:
+  // its size must be written out (not among the splices, since a table in it
+  // that becomes a co64 makes it larger).
+  std::optional<BoxHeader> closed_box;
 };
 
 // The ilst is rendered straight into the bytes of the splice that holds it

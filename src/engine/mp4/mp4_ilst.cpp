@@ -99,6 +99,13 @@ Result<void> Mp4Ilst::render_into(std::vector<uint8_t>& out, const WriteOptions&
 }
 
 void Mp4Ilst::store_atom(size_t index, std::vector<uint8_t> atom, bool insert) {
+  // An edit of a stored item stored "to the end of the ilst" copies its size
+  // field of 0: written out, since the items after it would be taken into it.
+  if (auto copied = mp4::decode_box_header(atom, 0, atom.size()); copied && copied->size_to_end) {
+    std::vector<uint8_t> sized;
+    mp4::append_with_explicit_size(sized, atom, *copied);
+    atom = std::move(sized);
+  }
   const uint64_t offset = next_offset();
   added_.push_back({offset, SharedBytes::adopt(std::move(atom))});
   const std::span<const uint8_t> stored = added_.back().bytes.span();

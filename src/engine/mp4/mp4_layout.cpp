@@ -19,6 +19,17 @@ Result<std::vector<Splice>> Mp4Layout::splices_for(const SpliceRequest& request)
   if (!offsets) return unexpected(std::move(offsets).error());
 
   splices = std::move(change->splices);
+  if (change->closed_box) {
+    // Written with the growth of a table in it that became a co64.
+    mp4::BoxHeader closed = *change->closed_box;
+    const auto grown = offsets->open_box_growth.find(closed.offset);
+    if (grown != offsets->open_box_growth.end()) {
+      closed.size += static_cast<uint64_t>(grown->second);
+    }
+    auto field = mp4::close_open_box(closed);
+    if (!field) return unexpected(std::move(field).error());
+    splices.push_back(std::move(*field));
+  }
   for (Splice& splice : offsets->splices) splices.push_back(std::move(splice));
   const int64_t moov_growth = change->moov_growth + offsets->moov_growth;
   if (moov_growth != 0) {

@@ -287,6 +287,7 @@ Result<OffsetPatches> patch_offsets(const FileLayout& layout, ByteStream& source
   }
   for (const auto& [offset, parent] : parents) {
     const auto& [header, growth] = parent;
+    if (header.size_to_end) patches.open_box_growth[offset] = growth;
     auto field = size_field_splice(header, header.size + static_cast<uint64_t>(growth));
     if (!field) return unexpected(std::move(field).error());
     if (*field) patches.splices.push_back(std::move(**field));

@@ -31,6 +31,11 @@ struct OffsetPatches {
   // How much moov grows beyond the metadata change: an stco whose offsets
   // would pass 2^32 becomes a co64 with 64-bit entries.
   int64_t moov_growth = 0;
+  // The growth of boxes stored as "to the end" that hold a table that
+  // became a co64 (by offset): their size field is not patched here, but a
+  // save that writes one out (a last child of moov with a new udta after it)
+  // must write the grown size.
+  std::map<uint64_t, int64_t> open_box_growth;
 };
 
 // `metadata_shift` is how far the bytes after moov move because of the
