@@ -35,6 +35,27 @@ Result<bool> ape_tag_may_end_at(ByteStream& stream, uint64_t audio_start, uint64
   return *footer && (*footer)->size <= end - audio_start;
 }
 
+// At most this many APE tags stacked before the one read are passed over.
+constexpr int kMaxStackedApeTags = 8;
+
+// Where the APE tags stacked right before `end` start (`end` when there are
+// none): tags that an earlier writer left in front of the last one. Reading
+// never shows them, and a save replaces them with the tag: kept, they would
+// come to light as the file's tag once the last one is removed.
+Result<uint64_t> stacked_ape_tags_start(ByteStream& stream, uint64_t audio_start, uint64_t end,
+                                        const ReadOptions& options) {
+  for (int tags = 0; tags < kMaxStackedApeTags; ++tags) {
+    auto possible = ape_tag_may_end_at(stream, audio_start, end);
+    if (!possible) return unexpected(std::move(possible).error());
+    if (!*possible) break;
+    auto ape = read_ape_tag_ending_at(stream, end, options, audio_start);
+    if (!ape) return unexpected(std::move(ape).error());
+    if (!*ape || (*ape)->start < audio_start || (*ape)->start >= end) break;
+    end = (*ape)->start;
+  }
+  return end;
+}
+
 }  // namespace
 
 Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start,
@@ -80,6 +101,10 @@ Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start
       found.ape_range = {(*ape)->start, end - (*ape)->start};
       end = (*ape)->start;
       found.ape = std::move((*ape)->tag);
+      auto stacked = stacked_ape_tags_start(stream, audio_start, end, options);
+      if (!stacked) return unexpected(std::move(stacked).error());
+      found.ape_range = {*stacked, found.ape_range.end() - *stacked};
+      end = *stacked;
     }
   }
 

@@ -94,6 +94,31 @@ TEST(TrailingTags, WhatLiesWhere) {
   }
 }
 
+// APE tags stacked before the last one, with and without headers and before
+// an ID3v1 tag, belong to the tags, not to the audio: the tag read is the
+// last one, and a save that replaces it replaces them all.
+TEST(TrailingTags, ApeTagsStackedBeforeTheLastOneEndTheAudio) {
+  const Bytes first = ape_tag({.header = false, .items = {ape_item("Title", "first")}});
+  const Bytes second = ape_tag({.items = {ape_item("Title", "second")}});
+  const Bytes last = ape_tag({.header = false, .items = {ape_item("Title", "last")}});
+  for (bool with_id3v1 : {false, true}) {
+    SCOPED_TRACE(with_id3v1);
+    Bytes bytes = kAudio;
+    testing::append(bytes, first);
+    testing::append(bytes, second);
+    testing::append(bytes, last);
+    if (with_id3v1) testing::append(bytes, testing::id3v1_tag("V1"));
+    MemoryStream stream(bytes);
+    auto found = read_trailing_tags(stream, kAudio.size(), ReadOptions{}, {});
+    ASSERT_TRUE(found) << found.error().text();
+    EXPECT_EQ(found->audio_end, kAudio.size());
+    EXPECT_EQ(found->ape_range.offset, kAudio.size());
+    EXPECT_EQ(found->ape_range.length, first.size() + second.size() + last.size());
+    ASSERT_NE(found->ape, nullptr);
+    EXPECT_EQ(found->ape->to_generic().items.front().value, ItemValue(TextValue{"last"}));
+  }
+}
+
 TEST(TrailingTags, AFailedReadFailsTheScan) {
   Bytes bytes = kAudio;
   testing::append(bytes, ape_tag_of_size(131));
