@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto saved = save_both_ways(*result, input);
   if (!saved) {
     const ErrorKind kind = saved.error().kind();
-    // Musepack SV8 whose packets do not end where the tags begin: refused.
+    // Musepack SV8 whose packets do not end where the tags begin, or a
+    // damaged APE tag before the last one, or audio that would end like an
+    // ID3v1 tag once the APE tag is gone: refused.
     const bool unclear_end = kind == ErrorKind::EncodeFailed &&
-                             result->file_type == FileType::Mpc &&
                              saved.error().text().find(kUnclearAudioEnd) != std::string::npos;
     require(kind == ErrorKind::UnsupportedTag || kind == ErrorKind::TooMuchData || unclear_end,
             "a save failed for an unexpected reason");

@@ -25,6 +25,9 @@ struct FramedRanges {
   ByteRange ape;
   // The ID3v1 tag in the last 128 bytes; empty at the end without one.
   ByteRange id3v1;
+  // A damaged APE tag lies before the APE tag's range: a save that replaces
+  // the APE tag would leave it at the end, so it is refused.
+  bool ape_start_unclear = false;
 
   // Everything between the leading and the trailing tags (junk before the
   // first frame and the containers' own headers included): a save never
@@ -42,7 +45,8 @@ struct FramedRanges {
 // The ranges from the leading tags a reader skipped and the trailing tags it
 // found (which end at the end of the data).
 inline FramedRanges framed_ranges(ByteRange leading_id3v2, const TrailingTags& trailing) {
-  return {trailing.id3v1_range.end(), leading_id3v2, trailing.ape_range, trailing.id3v1_range};
+  return {trailing.id3v1_range.end(), leading_id3v2, trailing.ape_range, trailing.id3v1_range,
+          trailing.stacked_ape_damaged};
 }
 
 // Saving renders the primary tag into its place and keeps every other tag's

@@ -6,6 +6,7 @@
 #include "engine/io/byte_stream.h"
 #include "engine/read_options.h"
 #include "engine/read_result.h"
+#include "engine/trailing/trailing_tags.h"
 
 namespace tagsmith::engine {
 
@@ -15,7 +16,5 @@ namespace tagsmith::engine {
 // refused ("Mpc: " + kUnclearAudioEnd + " (<damage>), so the tags cannot be
 // saved") when the packets do not end there with a stream-end packet.
 Result<ReadResult> read_musepack_file(ByteStream& stream, const ReadOptions& options);
-
-inline constexpr std::string_view kUnclearAudioEnd = "where the audio ends is unclear";
 
 }  // namespace tagsmith::engine

@@ -38,22 +38,36 @@ Result<bool> ape_tag_may_end_at(ByteStream& stream, uint64_t audio_start, uint64
 // At most this many APE tags stacked before the one read are passed over.
 constexpr int kMaxStackedApeTags = 8;
 
-// Where the APE tags stacked right before `end` start (`end` when there are
-// none): tags that an earlier writer left in front of the last one. Reading
-// never shows them, and a save replaces them with the tag: kept, they would
-// come to light as the file's tag once the last one is removed.
-Result<uint64_t> stacked_ape_tags_start(ByteStream& stream, uint64_t audio_start, uint64_t end,
+struct StackedApeTags {
+  uint64_t start = 0;    // where the first of them starts (the end when none)
+  bool damaged = false;  // a footer ends where they stop, but its tag does not read
+};
+
+// The APE tags stacked right before `end`: tags that an earlier writer left in
+// front of the last one. Reading never shows them, and a save replaces them
+// with the tag: kept, they would come to light as the file's tag once the
+// last one is removed.
+Result<StackedApeTags> stacked_ape_tags(ByteStream& stream, uint64_t audio_start, uint64_t end,
                                         const ReadOptions& options) {
-  for (int tags = 0; tags < kMaxStackedApeTags; ++tags) {
-    auto possible = ape_tag_may_end_at(stream, audio_start, end);
-    if (!possible) return unexpected(std::move(possible).error());
-    if (!*possible) break;
-    auto ape = read_ape_tag_ending_at(stream, end, options, audio_start);
-    if (!ape) return unexpected(std::move(ape).error());
-    if (!*ape || (*ape)->start < audio_start || (*ape)->start >= end) break;
-    end = (*ape)->start;
+  StackedApeTags stacked{end, false};
+  for (int tags = 0; tags <= kMaxStackedApeTags; ++tags) {
+    if (stacked.start < audio_start + ApeFooter::kSize) break;
+    auto footer = ape_footer_ending_at(stream, stacked.start);
+    if (!footer) return unexpected(std::move(footer).error());
+    if (!*footer) break;
+    // Anything that looks like a footer here and is no whole tag within the
+    // audio would end the data once the tags after it are replaced.
+    const bool fits = (*footer)->size <= stacked.start - audio_start;
+    auto ape = fits ? read_ape_tag_ending_at(stream, stacked.start, options, audio_start)
+                    : Result<std::optional<ApeTagLocation>>(std::nullopt);
+    if (tags == kMaxStackedApeTags || !ape || !*ape || (*ape)->start < audio_start ||
+        (*ape)->start >= stacked.start) {
+      stacked.damaged = true;
+      break;
+    }
+    stacked.start = (*ape)->start;
   }
-  return end;
+  return stacked;
 }
 
 }  // namespace
@@ -101,10 +115,11 @@ Result<TrailingTags> read_trailing_tags(ByteStream& stream, uint64_t audio_start
       found.ape_range = {(*ape)->start, end - (*ape)->start};
       end = (*ape)->start;
       found.ape = std::move((*ape)->tag);
-      auto stacked = stacked_ape_tags_start(stream, audio_start, end, options);
+      auto stacked = stacked_ape_tags(stream, audio_start, end, options);
       if (!stacked) return unexpected(std::move(stacked).error());
-      found.ape_range = {*stacked, found.ape_range.end() - *stacked};
-      end = *stacked;
+      found.ape_range = {stacked->start, found.ape_range.end() - stacked->start};
+      found.stacked_ape_damaged = stacked->damaged;
+      end = stacked->start;
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "engine/io/byte_range.h"
 #include "engine/io/byte_stream.h"
@@ -21,7 +22,14 @@ struct TrailingTags {
   // tag at audio_end, the ID3v1 tag at the end of the data).
   ByteRange ape_range;
   ByteRange id3v1_range;
+  // APE tags stacked before the one read (which reading never shows) are
+  // part of ape_range. When one of them does not read, where the audio ends
+  // is unclear, and a save that replaces the APE tag must refuse.
+  bool stacked_ape_damaged = false;
 };
+
+// The words of every refusal of a save where the end of the audio is unclear.
+inline constexpr std::string_view kUnclearAudioEnd = "where the audio ends is unclear";
 
 struct TrailingScan {
   bool look_for_ape = true;
