@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/id3v1/id3v1_tag.h"
 #include "engine/io/stream_read.h"
 #include "engine/tag_format.h"
 
@@ -32,7 +33,7 @@ Error unclear_audio_end(FileType file_type, std::string_view why) {
 // follows the audio, every reader takes them for an ID3v1 tag (and looks for
 // an APE tag before them), so the audio would seem to end elsewhere.
 Result<bool> audio_ends_like_id3v1(ByteStream& source, ByteRange audio) {
-  constexpr uint64_t kId3v1Size = 128;
+  constexpr uint64_t kId3v1Size = Id3v1Tag::kSize;
   if (audio.length < kId3v1Size) return false;
   std::array<uint8_t, 3> marker{};
   if (auto read = read_exact_at(source, audio.end() - kId3v1Size, marker); !read) {
