@@ -52,6 +52,21 @@ class NativeTag {
     remove_items(item.key);
     append_item(item);
   }
+  // Replaces every stored element that reads as the key with the items (all
+  // of that key, in order), so that the tag reads them back as they are: the
+  // new element takes the place of the first one replaced, and only where
+  // none was stored does it go after the others, so writing the same values
+  // twice gives the same tag. Several values of one key are stored as the
+  // format stores a list (one ID3v2 frame with NUL-separated values, one APE
+  // item with NUL-separated values, one MP4 atom with a data atom per value,
+  // one Vorbis field per value). No items removes the key. Items of a key the
+  // format does not accept are dropped; the stored ones still go.
+  virtual void replace_items(ItemKey key, const std::vector<TagItem>& items) {
+    remove_items(key);
+    for (const TagItem& item : items) append_item(item);
+  }
+  // Whether an element that reads as the key is stored.
+  virtual bool holds(ItemKey key) const { return to_generic().first(key) != nullptr; }
 
   // Whether the format stores pictures at all (APE and ID3v1 do not).
   virtual bool accepts_pictures() const noexcept { return false; }

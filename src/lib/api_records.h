@@ -32,6 +32,7 @@ struct ApiAudioTags {
   std::optional<ApiPosition> disc;
   std::optional<ApiImage> image;
   std::optional<std::vector<ApiImage>> all_images;
+  AudioFieldSet removed;  // the fields given as null
 };
 
 // Between the records and their twins, on a worker. Picture bytes given by

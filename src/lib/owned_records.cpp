@@ -28,7 +28,8 @@ To without_pictures(From& tags) {
             std::move(tags.comment),
             tags.disc,
             std::nullopt,
-            std::nullopt};
+            std::nullopt,
+            tags.removed};
 }
 
 // The worker-side record, each picture through `convert`.

@@ -66,7 +66,38 @@ struct AudioImage {
   bool operator==(const AudioImage&) const = default;
 };
 
-// The eleven optional fields in their declared order.
+// The eleven fields of the record, in their declared order.
+enum class AudioField : uint8_t {
+  Title,
+  Artists,
+  Album,
+  Year,
+  Genre,
+  Track,
+  AlbumArtists,
+  Comment,
+  Disc,
+  Image,
+  AllImages,
+};
+
+// A set of fields: those a write removes (given as null in JavaScript).
+class AudioFieldSet {
+ public:
+  bool has(AudioField field) const noexcept { return (bits_ & bit(field)) != 0; }
+  void add(AudioField field) noexcept { bits_ = static_cast<uint16_t>(bits_ | bit(field)); }
+  bool empty() const noexcept { return bits_ == 0; }
+  bool operator==(const AudioFieldSet&) const = default;
+
+ private:
+  static constexpr uint16_t bit(AudioField field) noexcept {
+    return static_cast<uint16_t>(1u << static_cast<unsigned>(field));
+  }
+  uint16_t bits_ = 0;
+};
+
+// The eleven optional fields in their declared order, and for a write the
+// fields to remove (never one that is also present).
 struct AudioTags {
   std::optional<std::string> title;
   std::optional<std::vector<std::string>> artists;
@@ -79,6 +110,7 @@ struct AudioTags {
   std::optional<ApiPosition> disc;
   std::optional<AudioImage> image;
   std::optional<std::vector<AudioImage>> all_images;
+  AudioFieldSet removed;
   bool operator==(const AudioTags&) const = default;
 };
 

@@ -12,9 +12,16 @@ enum class ItemKey {
   AlbumTitle,
   TrackArtist,   // the single track artist
   TrackArtists,  // the multi-valued track artists
-  AlbumArtist,
+  AlbumArtist,   // the single album artist
+  AlbumArtists,  // the multi-valued album artists
   Genre,
-  Comment,
+  Comment,  // the plain comment (ID3v2: a COMM frame without description)
+  // A comment stored under a description (ID3v2 COMM frames other than the
+  // iTunes machine comments, which read as unknown items).
+  DescribedComment,
+  // Where other writers put the comment: Vorbis DESCRIPTION (ffmpeg,
+  // opusenc), ID3v2 TXXX "comment" (ffmpeg).
+  AlternateComment,
   Year,
   RecordingDate,
   OriginalReleaseDate,
