@@ -42,19 +42,49 @@ std::optional<uint32_t> year_field(const engine::GenericTag& tag) {
   return std::nullopt;
 }
 
-// The track-artists items decide when there is one, by the list rule. Most
-// taggers write only the single track-artist item (TPE1, ARTIST, "Artist",
-// ©ART); then each of those items is one artist, its text as it stands: a
-// single name such as "Earth, Wind & Fire" holds a comma.
-std::vector<std::string> artists_field(const engine::GenericTag& tag) {
-  if (tag.first(ItemKey::TrackArtists)) return split_text_values(tag.items, ItemKey::TrackArtists);
-  std::vector<std::string> artists;
+// The text of every item of the key, in tag order; a value that is no text
+// counts as the empty text.
+std::vector<std::string> texts_of(const engine::GenericTag& tag, ItemKey key) {
+  std::vector<std::string> texts;
   for (const engine::TagItem& item : tag.items) {
-    if (item.key != ItemKey::TrackArtist) continue;
+    if (item.key != key) continue;
     const std::string* text = item.text();
-    artists.push_back(text ? *text : std::string());
+    texts.push_back(text ? *text : std::string());
   }
-  return artists;
+  return texts;
+}
+
+// Names are stored as a list field with one value per name (TXXX ARTISTS,
+// ARTISTS, "Artists", the iTunes ARTISTS atom) and, for readers that know no
+// list, as the single-value field (TPE1, ARTIST, ...). The list decides when
+// there is one; otherwise each single-value item is one name. Neither is
+// split at commas: "Earth, Wind & Fire" is one name.
+std::vector<std::string> names_field(const engine::GenericTag& tag, ItemKey single, ItemKey list) {
+  std::vector<std::string> names = texts_of(tag, list);
+  return names.empty() ? texts_of(tag, single) : names;
+}
+
+// Earlier versions stored several artists as the first one in the
+// single-value field and all of them joined by ", " as one list value; such
+// a value is split again when it starts with the single-value field's text.
+std::vector<std::string> artists_field(const engine::GenericTag& tag) {
+  const std::vector<std::string> listed = texts_of(tag, ItemKey::TrackArtists);
+  if (listed.empty()) return texts_of(tag, ItemKey::TrackArtist);
+  const std::string* single = first_text(tag, ItemKey::TrackArtist);
+  if (listed.size() == 1 && single) {
+    std::vector<std::string> pieces = split_at_comma_space(listed.front());
+    if (pieces.size() > 1 && pieces.front() == *single) return pieces;
+  }
+  return listed;
+}
+
+// The plain comment; without one, a comment stored under a description;
+// without that, the field other writers put the comment in.
+std::optional<std::string> comment_field(const engine::GenericTag& tag) {
+  for (ItemKey key : {ItemKey::Comment, ItemKey::DescribedComment, ItemKey::AlternateComment}) {
+    if (tag.first(key)) return text_field(tag, key);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -76,8 +106,8 @@ AudioTags audio_tags_from_tag(engine::GenericTag tag) {
   tags.year = year_field(tag);
   tags.genre = text_field(tag, ItemKey::Genre);
   tags.track = position_field(tag, ItemKey::TrackNumber, ItemKey::TrackTotal);
-  tags.album_artists = split_text_values(tag.items, ItemKey::AlbumArtist);
-  tags.comment = text_field(tag, ItemKey::Comment);
+  tags.album_artists = names_field(tag, ItemKey::AlbumArtist, ItemKey::AlbumArtists);
+  tags.comment = comment_field(tag);
   tags.disc = position_field(tag, ItemKey::DiscNumber, ItemKey::DiscTotal);
 
   if (!tag.pictures.empty()) {

@@ -30,24 +30,15 @@ std::optional<uint32_t> number_from_text(std::string_view text) noexcept {
   return static_cast<uint32_t>(value);
 }
 
-std::vector<std::string> split_text_values(const std::vector<engine::TagItem>& items,
-                                           engine::ItemKey key) {
-  std::vector<std::string> values;
-  for (const engine::TagItem& item : items) {
-    if (item.key != key) continue;
-    const std::string* text = item.text();
-    const std::string_view whole = text ? std::string_view(*text) : std::string_view();
-    size_t start = 0;
-    for (;;) {
-      const size_t comma = whole.find(',', start);
-      const std::string_view piece = whole.substr(
-          start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-      values.emplace_back(engine::trim_white_space(piece));
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
+std::vector<std::string> split_at_comma_space(std::string_view text) {
+  constexpr std::string_view kSeparator = ", ";
+  std::vector<std::string> pieces;
+  for (;;) {
+    const size_t at = text.find(kSeparator);
+    pieces.emplace_back(text.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    text.remove_prefix(at + kSeparator.size());
   }
-  return values;
 }
 
 }  // namespace tagsmith

@@ -19,9 +19,8 @@ std::optional<uint32_t> year_from_text(std::string_view text) noexcept;
 // more than 4294967295, nothing else (no trimming).
 std::optional<uint32_t> number_from_text(std::string_view text) noexcept;
 
-// The artist-list rule: every item of the key contributes its text split at
-// each comma, each piece trimmed of white space (empty pieces kept).
-std::vector<std::string> split_text_values(const std::vector<engine::TagItem>& items,
-                                           engine::ItemKey key);
+// The pieces of a text between the separators ", " (empty pieces kept; a
+// text without one is its only piece).
+std::vector<std::string> split_at_comma_space(std::string_view text);
 
 }  // namespace tagsmith

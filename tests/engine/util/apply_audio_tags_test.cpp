@@ -39,6 +39,19 @@ class RecordingTag final : public engine::NativeTag {
     log.push_back("append " + std::string(engine::item_key_name(item.key)) + "=" + *item.text());
     if (accepts(item.key)) view.items.push_back(item);
   }
+  // Logged as "replace Key=a|b" ("replace Key" for none); the new items take
+  // the place of the first one of the key, as a real model does.
+  void replace_items(ItemKey key, const std::vector<TagItem>& items) override {
+    std::string entry = "replace " + std::string(engine::item_key_name(key));
+    for (size_t i = 0; i < items.size(); ++i) entry += (i == 0 ? "=" : "|") + *items[i].text();
+    log.push_back(entry);
+    const auto first = std::find_if(view.items.begin(), view.items.end(),
+                                    [&](const TagItem& item) { return item.key == key; });
+    const auto at = first - view.items.begin();
+    std::erase_if(view.items, [&](const TagItem& item) { return item.key == key; });
+    if (accepts(key)) view.items.insert(view.items.begin() + at, items.begin(), items.end());
+  }
+  bool holds(ItemKey key) const override { return view.first(key) != nullptr; }
 
   bool accepts_pictures() const noexcept override { return true; }
   // Logged with the codes the selection takes, among every 8-bit code.
@@ -85,56 +98,47 @@ struct FieldCase {
 TEST(ApplyAudioTags, EachFieldReplacesItsItems) {
   const FieldCase cases[] = {
       {"nothing present", {}, {}},
-      {"title", only(&AudioTags::title, "Song"), {"remove TrackTitle", "append TrackTitle=Song"}},
-      {"an empty title is a title",
-       only(&AudioTags::title, ""),
-       {"remove TrackTitle", "append TrackTitle="}},
-      {"one artist, with a comma in the name",
+      {"title", only(&AudioTags::title, "Song"), {"replace TrackTitle=Song"}},
+      {"an empty title is a title", only(&AudioTags::title, ""), {"replace TrackTitle="}},
+      {"one artist, with a comma in the name: no list field",
        only(&AudioTags::artists, Strings{"Earth, Wind & Fire"}),
-       {"remove TrackArtist", "remove TrackArtists", "append TrackArtist=Earth, Wind & Fire"}},
-      {"two artists",
-       only(&AudioTags::artists, Strings{"A", "B"}),
-       {"remove TrackArtist", "remove TrackArtists", "append TrackArtist=A",
-        "append TrackArtists=A, B"}},
+       {"replace TrackArtist=Earth, Wind & Fire", "replace TrackArtists"}},
+      {"two artists: joined, and listed one by one",
+       only(&AudioTags::artists, Strings{"Crosby, Stills, Nash & Young", "Neil Young"}),
+       {"replace TrackArtist=Crosby, Stills, Nash & Young, Neil Young",
+        "replace TrackArtists=Crosby, Stills, Nash & Young|Neil Young"}},
       {"three artists, one empty",
        only(&AudioTags::artists, Strings{"A", "", "C"}),
-       {"remove TrackArtist", "remove TrackArtists", "append TrackArtist=A",
-        "append TrackArtists=A, , C"}},
+       {"replace TrackArtist=A, , C", "replace TrackArtists=A||C"}},
       {"no artists", only(&AudioTags::artists, Strings{}), {}},
-      {"album",
-       only(&AudioTags::album, "Record"),
-       {"remove AlbumTitle", "append AlbumTitle=Record"}},
-      {"year",
-       only(&AudioTags::year, 2024),
-       {"remove Year", "remove RecordingDate", "append Year=2024", "append RecordingDate=2024"}},
-      {"year 0",
-       only(&AudioTags::year, 0),
-       {"remove Year", "remove RecordingDate", "append Year=0", "append RecordingDate=0"}},
-      {"genre, as given", only(&AudioTags::genre, "(17)"), {"remove Genre", "append Genre=(17)"}},
+      {"album", only(&AudioTags::album, "Record"), {"replace AlbumTitle=Record"}},
+      {"year", only(&AudioTags::year, 2024), {"replace Year=2024", "replace RecordingDate=2024"}},
+      {"year 0", only(&AudioTags::year, 0), {"replace Year=0", "replace RecordingDate=0"}},
+      {"genre, as given", only(&AudioTags::genre, "(17)"), {"replace Genre=(17)"}},
       {"track number and total",
        only(&AudioTags::track, ApiPosition{3, 12}),
-       {"remove TrackNumber", "append TrackNumber=3", "remove TrackTotal", "append TrackTotal=12"}},
+       {"replace TrackNumber=3", "replace TrackTotal=12"}},
       {"track number alone keeps the total",
        only(&AudioTags::track, ApiPosition{3, std::nullopt}),
-       {"remove TrackNumber", "append TrackNumber=3"}},
+       {"replace TrackNumber=3"}},
       {"track total alone keeps the number",
        only(&AudioTags::track, ApiPosition{std::nullopt, 12}),
-       {"remove TrackTotal", "append TrackTotal=12"}},
+       {"replace TrackTotal=12"}},
       {"a track with neither part", only(&AudioTags::track, ApiPosition{}), {}},
       {"disc number and total",
        only(&AudioTags::disc, ApiPosition{1, 2}),
-       {"remove DiscNumber", "append DiscNumber=1", "remove DiscTotal", "append DiscTotal=2"}},
+       {"replace DiscNumber=1", "replace DiscTotal=2"}},
       {"disc total alone",
        only(&AudioTags::disc, ApiPosition{std::nullopt, 4294967295}),
-       {"remove DiscTotal", "append DiscTotal=4294967295"}},
+       {"replace DiscTotal=4294967295"}},
       {"album artists",
-       only(&AudioTags::album_artists, Strings{"A", "B"}),
-       {"remove AlbumArtist", "append AlbumArtist=A, B"}},
+       only(&AudioTags::album_artists, Strings{"Earth, Wind & Fire", "B"}),
+       {"replace AlbumArtist=Earth, Wind & Fire, B", "replace AlbumArtists=Earth, Wind & Fire|B"}},
       {"one album artist",
        only(&AudioTags::album_artists, Strings{"Solo"}),
-       {"remove AlbumArtist", "append AlbumArtist=Solo"}},
+       {"replace AlbumArtist=Solo", "replace AlbumArtists"}},
       {"no album artists", only(&AudioTags::album_artists, Strings{}), {}},
-      {"comment", only(&AudioTags::comment, "Nice"), {"remove Comment", "append Comment=Nice"}},
+      {"comment", only(&AudioTags::comment, "Nice"), {"replace Comment=Nice"}},
   };
   for (const FieldCase& c : cases) {
     RecordingTag tag;
@@ -143,13 +147,112 @@ TEST(ApplyAudioTags, EachFieldReplacesItsItems) {
   }
 }
 
-TEST(ApplyAudioTags, FieldsAreMergedInTheRecordOrderAfterTheUntouchedItems) {
+// A record with the fields removed.
+AudioTags removing(std::initializer_list<AudioField> fields) {
+  AudioTags tags;
+  for (AudioField field : fields) tags.removed.add(field);
+  return tags;
+}
+
+TEST(ApplyAudioTags, EachRemovedFieldRemovesEveryKeyOfIt) {
+  const FieldCase cases[] = {
+      {"title", removing({AudioField::Title}), {"replace TrackTitle"}},
+      {"artists, with the list field",
+       removing({AudioField::Artists}),
+       {"replace TrackArtist", "replace TrackArtists"}},
+      {"album", removing({AudioField::Album}), {"replace AlbumTitle"}},
+      {"year, both its keys",
+       removing({AudioField::Year}),
+       {"replace Year", "replace RecordingDate"}},
+      {"genre", removing({AudioField::Genre}), {"replace Genre"}},
+      {"track, both parts",
+       removing({AudioField::Track}),
+       {"replace TrackNumber", "replace TrackTotal"}},
+      {"disc, both parts",
+       removing({AudioField::Disc}),
+       {"replace DiscNumber", "replace DiscTotal"}},
+      {"album artists, with the list field",
+       removing({AudioField::AlbumArtists}),
+       {"replace AlbumArtist", "replace AlbumArtists"}},
+      {"comment", removing({AudioField::Comment}), {"replace Comment"}},
+      {"image: the front covers", removing({AudioField::Image}), {"remove pictures 3"}},
+      {"all images", removing({AudioField::AllImages}), {"remove pictures of every type"}},
+      {"image and all images",
+       removing({AudioField::Image, AudioField::AllImages}),
+       {"remove pictures of every type"}},
+  };
+  for (const FieldCase& c : cases) {
+    RecordingTag tag;
+    apply_audio_tags(c.tags, tag);
+    EXPECT_EQ(tag.log, c.calls) << c.what;
+  }
+}
+
+TEST(ApplyAudioTags, RemovingTheCoverKeepsTheOtherPicturesAndAllImagesReplaceWhatIsLeft) {
+  RecordingTag tag;
+  tag.view.pictures = {Picture{4, {}, {}, engine::SharedBytes(std::vector<uint8_t>{'b'})},
+                       Picture{3, {}, {}, engine::SharedBytes(std::vector<uint8_t>{'f'})}};
+  apply_audio_tags(removing({AudioField::Image}), tag);
+  ASSERT_EQ(tag.view.pictures.size(), 1u);
+  EXPECT_EQ(tag.view.pictures.front().type_code, 4u);
+
+  AudioTags tags = removing({AudioField::AllImages});
+  tags.image = AudioImage{engine::SharedBytes(std::vector<uint8_t>{'n'}),
+                          ApiAudioImageType::CoverFront, std::nullopt, std::nullopt};
+  apply_audio_tags(tags, tag);
+  ASSERT_EQ(tag.view.pictures.size(), 1u);
+  EXPECT_EQ(tag.view.pictures.front().type_code, 3u);
+}
+
+TEST(ApplyAudioTags, CommentReplacesThePlainOnesAndTheAlternateFieldOnlyWhenItWasRead) {
+  struct CommentCase {
+    const char* what;
+    std::vector<TagItem> stored;
+    std::optional<std::string> written;  // nullopt: removed
+    std::vector<TagItem> left;
+  };
+  const CommentCase cases[] = {
+      {"plain and described: the described one stays",
+       {text_item(ItemKey::DescribedComment, "note"), text_item(ItemKey::Comment, "old"),
+        text_item(ItemKey::AlternateComment, "alt")},
+       "new",
+       {text_item(ItemKey::DescribedComment, "note"), text_item(ItemKey::Comment, "new"),
+        text_item(ItemKey::AlternateComment, "alt")}},
+      {"only the alternate field: it was what reading gave, so it goes",
+       {text_item(ItemKey::AlternateComment, "alt"), text_item(ItemKey::TrackTitle, "t")},
+       "new",
+       {text_item(ItemKey::TrackTitle, "t"), text_item(ItemKey::Comment, "new")}},
+      {"a described comment was read: the alternate field stays",
+       {text_item(ItemKey::DescribedComment, "note"), text_item(ItemKey::AlternateComment, "alt")},
+       "new",
+       {text_item(ItemKey::DescribedComment, "note"), text_item(ItemKey::AlternateComment, "alt"),
+        text_item(ItemKey::Comment, "new")}},
+      {"removed: the plain ones go, the described stays",
+       {text_item(ItemKey::Comment, "old"), text_item(ItemKey::DescribedComment, "note")},
+       std::nullopt,
+       {text_item(ItemKey::DescribedComment, "note")}},
+      {"removed: the alternate field it was read from goes",
+       {text_item(ItemKey::AlternateComment, "alt")},
+       std::nullopt,
+       {}},
+  };
+  for (const CommentCase& c : cases) {
+    RecordingTag tag;
+    tag.view.items = c.stored;
+    AudioTags tags =
+        c.written ? only(&AudioTags::comment, *c.written) : removing({AudioField::Comment});
+    apply_audio_tags(tags, tag);
+    EXPECT_EQ(tag.view.items, c.left) << c.what;
+  }
+}
+
+TEST(ApplyAudioTags, ReplacedItemsKeepTheirPlaceAndNewOnesFollowSoASecondWriteChangesNothing) {
   RecordingTag tag;
   tag.view.items = {
       text_item(ItemKey::Comment, "old comment"), text_item(ItemKey::TrackTitle, "Old"),
       engine::unknown_text_item("MOOD", "calm"),  text_item(ItemKey::TrackTotal, "12"),
-      text_item(ItemKey::TrackArtists, "X, Y"),   text_item(ItemKey::TrackArtist, "X"),
-      text_item(ItemKey::TrackArtist, "Y"),
+      text_item(ItemKey::TrackArtists, "X"),      text_item(ItemKey::TrackArtist, "X"),
+      text_item(ItemKey::TrackArtists, "Y"),
   };
   AudioTags tags;
   tags.comment = "c";
@@ -163,23 +266,14 @@ TEST(ApplyAudioTags, FieldsAreMergedInTheRecordOrderAfterTheUntouchedItems) {
   tags.title = "t";
   apply_audio_tags(tags, tag);
 
-  const Log calls = {
-      "remove TrackTitle",     "append TrackTitle=t",  "remove TrackArtist",
-      "remove TrackArtists",   "append TrackArtist=A", "append TrackArtists=A, B",
-      "remove AlbumTitle",     "append AlbumTitle=al", "remove Year",
-      "remove RecordingDate",  "append Year=2001",     "append RecordingDate=2001",
-      "remove Genre",          "append Genre=g",       "remove TrackNumber",
-      "append TrackNumber=3",  "remove DiscNumber",    "append DiscNumber=1",
-      "remove DiscTotal",      "append DiscTotal=2",   "remove AlbumArtist",
-      "append AlbumArtist=AA", "remove Comment",       "append Comment=c",
-  };
-  EXPECT_EQ(tag.log, calls);
   const std::vector<TagItem> items = {
+      text_item(ItemKey::Comment, "c"),
+      text_item(ItemKey::TrackTitle, "t"),
       engine::unknown_text_item("MOOD", "calm"),
       text_item(ItemKey::TrackTotal, "12"),
-      text_item(ItemKey::TrackTitle, "t"),
-      text_item(ItemKey::TrackArtist, "A"),
-      text_item(ItemKey::TrackArtists, "A, B"),
+      text_item(ItemKey::TrackArtists, "A"),
+      text_item(ItemKey::TrackArtists, "B"),
+      text_item(ItemKey::TrackArtist, "A, B"),
       text_item(ItemKey::AlbumTitle, "al"),
       text_item(ItemKey::Year, "2001"),
       text_item(ItemKey::RecordingDate, "2001"),
@@ -188,7 +282,6 @@ TEST(ApplyAudioTags, FieldsAreMergedInTheRecordOrderAfterTheUntouchedItems) {
       text_item(ItemKey::DiscNumber, "1"),
       text_item(ItemKey::DiscTotal, "2"),
       text_item(ItemKey::AlbumArtist, "AA"),
-      text_item(ItemKey::Comment, "c"),
   };
   EXPECT_EQ(tag.view.items, items);
   // New items carry the neutral language and no description.
@@ -196,11 +289,14 @@ TEST(ApplyAudioTags, FieldsAreMergedInTheRecordOrderAfterTheUntouchedItems) {
     EXPECT_EQ(item.language, "XXX");
     EXPECT_EQ(item.description, "");
   }
+  apply_audio_tags(tags, tag);
+  EXPECT_EQ(tag.view.items, items);
 }
 
-TEST(ApplyAudioTags, OneArtistReplacesTheJoinedListToo) {
+TEST(ApplyAudioTags, OneArtistReplacesTheListToo) {
   RecordingTag tag;
-  tag.view.items = {text_item(ItemKey::TrackArtist, "A"), text_item(ItemKey::TrackArtists, "A, B")};
+  tag.view.items = {text_item(ItemKey::TrackArtist, "A"), text_item(ItemKey::TrackArtists, "A"),
+                    text_item(ItemKey::TrackArtists, "B")};
   AudioTags tags;
   tags.artists = {{"Earth, Wind & Fire"}};
   apply_audio_tags(tags, tag);
@@ -340,7 +436,7 @@ TEST(ApplyAudioTags, PicturesStayWhenNeitherPictureFieldIsPresent) {
   tags.title = "t";
   apply_audio_tags(tags, tag);
   EXPECT_EQ(tag.view.pictures, before);
-  EXPECT_EQ(tag.log, (Log{"remove TrackTitle", "append TrackTitle=t"}));
+  EXPECT_EQ(tag.log, (Log{"replace TrackTitle=t"}));
 }
 
 }  // namespace

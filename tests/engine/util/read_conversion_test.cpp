@@ -40,7 +40,7 @@ TEST(AudioTagsFromTag, FirstItemOfEachKeyWins) {
   EXPECT_EQ(tags.genre, "Rock");
 }
 
-TEST(AudioTagsFromTag, ArtistsFromTrackArtistsOrElseFromEachSingleArtistItem) {
+TEST(AudioTagsFromTag, NamesFromTheListFieldOrElseFromEachSingleValueItemNeverSplit) {
   using Texts = std::vector<std::string>;
   engine::TagItem binary_single;
   binary_single.key = ItemKey::TrackArtist;
@@ -51,10 +51,22 @@ TEST(AudioTagsFromTag, ArtistsFromTrackArtistsOrElseFromEachSingleArtistItem) {
     Texts artists;
   };
   const Case cases[] = {
-      {"track artists split at commas; the single artist is not added",
-       {text_item(ItemKey::TrackArtist, "Solo"), text_item(ItemKey::TrackArtists, "A, B")},
-       {"A", "B"}},
-      {"an empty track-artists item still decides",
+      {"the list decides, one name per value; the joined single value is not added",
+       {text_item(ItemKey::TrackArtist, "Crosby, Stills, Nash & Young, Neil Young"),
+        text_item(ItemKey::TrackArtists, "Crosby, Stills, Nash & Young"),
+        text_item(ItemKey::TrackArtists, "Neil Young")},
+       {"Crosby, Stills, Nash & Young", "Neil Young"}},
+      {"an earlier join: the single value is its first piece",
+       {text_item(ItemKey::TrackArtist, "A"), text_item(ItemKey::TrackArtists, "A, B, C")},
+       {"A", "B", "C"}},
+      {"a listed name with a comma stays whole when the single value is not its first piece",
+       {text_item(ItemKey::TrackArtist, "Earth, Wind & Fire"),
+        text_item(ItemKey::TrackArtists, "Earth, Wind & Fire")},
+       {"Earth, Wind & Fire"}},
+      {"a listed name with a comma and no single value stays whole",
+       {text_item(ItemKey::TrackArtists, "A, B")},
+       {"A, B"}},
+      {"an empty list value still decides",
        {text_item(ItemKey::TrackArtists, ""), text_item(ItemKey::TrackArtist, "Solo")},
        {""}},
       {"a single artist keeps its comma and its spaces",
@@ -67,13 +79,68 @@ TEST(AudioTagsFromTag, ArtistsFromTrackArtistsOrElseFromEachSingleArtistItem) {
       {"a single-artist item that is no text gives an empty name",
        {binary_single, text_item(ItemKey::TrackArtist, "Z")},
        {"", "Z"}},
-      {"no artist items at all", {text_item(ItemKey::AlbumArtist, "Band")}, {}},
+      {"album artists are no track artists", {text_item(ItemKey::AlbumArtist, "Band")}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GenericTag tag;
     tag.items = c.items;
     EXPECT_EQ(audio_tags_from_tag(tag).artists, c.artists);
+  }
+}
+
+TEST(AudioTagsFromTag, AlbumArtistsFromTheListFieldOrElseEachSingleValueNeverSplit) {
+  using Texts = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<engine::TagItem> items;
+    Texts album_artists;
+  };
+  const Case cases[] = {
+      {"one name with commas",
+       {text_item(ItemKey::AlbumArtist, "Earth, Wind & Fire")},
+       {"Earth, Wind & Fire"}},
+      {"several single values (ID3v2.4 NUL-separated, several Vorbis fields)",
+       {text_item(ItemKey::AlbumArtist, "X"), text_item(ItemKey::AlbumArtist, "Y")},
+       {"X", "Y"}},
+      {"the list decides",
+       {text_item(ItemKey::AlbumArtist, "X, Y"), text_item(ItemKey::AlbumArtists, "X"),
+        text_item(ItemKey::AlbumArtists, "Y")},
+       {"X", "Y"}},
+      {"no earlier join for album artists: a single list value stays whole",
+       {text_item(ItemKey::AlbumArtist, "X"), text_item(ItemKey::AlbumArtists, "X, Y")},
+       {"X, Y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GenericTag tag;
+    tag.items = c.items;
+    EXPECT_EQ(audio_tags_from_tag(tag).album_artists, c.album_artists);
+  }
+}
+
+TEST(AudioTagsFromTag, CommentIsThePlainOneElseADescribedOneElseTheAlternateField) {
+  struct Case {
+    const char* name;
+    std::vector<engine::TagItem> items;
+    std::optional<std::string> comment;
+  };
+  const Case cases[] = {
+      {"plain after described",
+       {text_item(ItemKey::DescribedComment, "une note"),
+        text_item(ItemKey::AlternateComment, "alt"), text_item(ItemKey::Comment, "plain")},
+       "plain"},
+      {"described before the alternate field",
+       {text_item(ItemKey::AlternateComment, "alt"), text_item(ItemKey::DescribedComment, "d")},
+       "d"},
+      {"only the alternate field", {text_item(ItemKey::AlternateComment, "alt")}, "alt"},
+      {"none", {text_item(ItemKey::TrackTitle, "t")}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GenericTag tag;
+    tag.items = c.items;
+    EXPECT_EQ(audio_tags_from_tag(tag).comment, c.comment);
   }
 }
 

@@ -56,22 +56,13 @@ TEST(NumberFromText, AcceptsOnlyAnUnsigned32BitDecimal) {
   for (const Case& c : cases) EXPECT_EQ(number_from_text(c.text), c.number) << '"' << c.text << '"';
 }
 
-TEST(SplitTextValues, SplitsEveryItemAtCommasAndTrims) {
-  std::vector<engine::TagItem> items{
-      text_item(ItemKey::TrackArtists, "A, B,C"),
-      text_item(ItemKey::AlbumArtist, "not an artist item"),
-      text_item(ItemKey::TrackArtists, "X,,Y"),
-      text_item(ItemKey::TrackArtists, ""),
-      text_item(ItemKey::TrackArtists, "  Solo  "),
-  };
-  engine::TagItem binary;
-  binary.key = ItemKey::TrackArtists;
-  binary.value = engine::BinaryValue{{1, 2}};
-  items.push_back(binary);
-
-  EXPECT_EQ(split_text_values(items, ItemKey::TrackArtists),
-            (std::vector<std::string>{"A", "B", "C", "X", "", "Y", "", "Solo", ""}));
-  EXPECT_TRUE(split_text_values(items, ItemKey::Genre).empty());
+TEST(SplitAtCommaSpace, SplitsAtEachSeparatorKeepingEmptyPieces) {
+  using Pieces = std::vector<std::string>;
+  EXPECT_EQ(split_at_comma_space("A, B, C"), (Pieces{"A", "B", "C"}));
+  EXPECT_EQ(split_at_comma_space("A,B"), (Pieces{"A,B"}));
+  EXPECT_EQ(split_at_comma_space("A, , B"), (Pieces{"A", "", "B"}));
+  EXPECT_EQ(split_at_comma_space(", "), (Pieces{"", ""}));
+  EXPECT_EQ(split_at_comma_space(""), (Pieces{""}));
 }
 
 }  // namespace
