@@ -1,8 +1,8 @@
 'use strict';
 // Turns mutagen's view of a primary tag (the JSON of mutagen_dump.py) into the
 // tag record that reading must give, by the mapping rules of the add-on:
-// first value wins, artist lists split at commas (or else one artist per
-// single-artist value), the year rule, the number rule, "n/m" track and disc
+// first value wins, names from the list field one per value (or else one per
+// single-value field value), never split at commas, the year rule, the number rule, "n/m" track and disc
 // numbers, numeric genres, picture types and MIME names, front covers first.
 // Where mutagen's view cannot decide a value (it merges frames, or the rules
 // leave a case open), the expected value is ANY and the comparison ignores
@@ -17,8 +17,19 @@ const WS = '\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\
 const trimWs = (text) => text.replace(new RegExp(`^[${WS}]+|[${WS}]+$`, 'g'), '');
 const leadingWs = new RegExp(`^[${WS}]*`);
 
-function splitTextValues(texts) {
-  return texts.flatMap((text) => (text ?? '').split(',').map(trimWs));
+// The names of a list field and its single-value field: the list's values
+// when it has any, else the single field's; a value is never split at
+// commas. Artists written by earlier versions held the first name in the
+// single field and every name joined by ", " as one list value, which is
+// split again (`earlierJoin`).
+function names(listed, single, { earlierJoin = false } = {}) {
+  if (listed === ANY) return ANY;
+  if (listed.length === 0) return single;
+  if (earlierJoin && listed.length === 1 && single !== ANY && single.length > 0) {
+    const pieces = (listed[0] ?? '').split(', ');
+    if (pieces.length > 1 && pieces[0] === single[0]) return pieces;
+  }
+  return listed.map((text) => text ?? '');
 }
 
 function yearRule(text) {
@@ -157,19 +168,19 @@ function fromVorbis(tag) {
     }
     return position(numberRule(numbers[0]), numberRule(totals[0]));
   };
-  const multi = values('ARTISTS');
+  const comments = values('COMMENT');
 
   const fields = {
     title: first('TITLE'),
-    artists: multi.length > 0 ? splitTextValues(multi) : values('ARTIST'),
+    artists: names(values('ARTISTS'), values('ARTIST'), { earlierJoin: true }),
     album: first('ALBUM'),
     year: years.length > 0 ? yearRule(years[0]) : (dates.length > 0 ? yearRule(dates[0]) :
       undefined),
     genre: first('GENRE'),
     track: numberAndTotal('TRACKNUMBER', 'TRACKTOTAL', 'TOTALTRACKS'),
-    albumArtists: splitTextValues(values('ALBUMARTIST')),
-    // Another field may also be read as the comment.
-    comment: values('DESCRIPTION').length > 0 ? ANY : first('COMMENT'),
+    albumArtists: names(values('ALBUMARTISTS'), values('ALBUMARTIST')),
+    // ffmpeg and opusenc put the comment in DESCRIPTION.
+    comment: comments.length > 0 ? comments[0] : first('DESCRIPTION'),
     disc: numberAndTotal('DISCNUMBER', 'DISCTOTAL', 'TOTALDISCS'),
   };
   return record(withPictures(fields, pictures));
@@ -185,7 +196,7 @@ function fromApe(tag) {
     .flatMap(([, kind, text]) => (kind === 'text' ?
       text.replace(/\0$/, '').split('\0').map((value) => ({ kind, text: value })) :
       [{ kind, text }]));
-  const artists = items('artists');
+  const texts = (...keys) => items(...keys).map((item) => item.text ?? '');
   const firstText = (key) => {
     const [item] = items(key);
     return item?.kind === 'text' ? item.text : undefined;
@@ -200,13 +211,12 @@ function fromApe(tag) {
   const year = firstText('year');
   return record({
     title: firstText('title'),
-    artists: artists.length > 0 ? splitTextValues(artists.map((item) => item.text)) :
-      items('artist').map((item) => item.text ?? ''),
+    artists: names(texts('artists'), texts('artist'), { earlierJoin: true }),
     album: firstText('album'),
     year: year === undefined ? undefined : yearRule(year),
     genre: firstText('genre'),
     track: pair('track'),
-    albumArtists: splitTextValues(items('album artist', 'albumartist').map((item) => item.text)),
+    albumArtists: names(texts('album artists'), texts('album artist', 'albumartist')),
     comment: firstText('comment'),
     disc: pair('disc'),
   });
@@ -215,6 +225,7 @@ function fromApe(tag) {
 // --- MP4 ilst ----------------------------------------------------------------
 
 const ITUNES_ARTISTS = '----:com.apple.itunes:artists';
+const ITUNES_ALBUM_ARTISTS = '----:com.apple.itunes:albumartists';
 const COVER_MIME = { 13: 'image/jpeg', 14: 'image/png', 27: 'image/bmp', 12: 'image/gif' };
 
 function fromMp4(tag) {
@@ -229,12 +240,6 @@ function fromMp4(tag) {
   const firstText = (key) => {
     const values = texts(key);
     return values === ANY ? ANY : values[0];
-  };
-  // Several data atoms in one item: whether each is an item of its own is
-  // open, so such artist lists are not compared.
-  const list = (key) => {
-    const values = texts(key);
-    return values === ANY || values.length > 1 ? ANY : splitTextValues(values);
   };
   const pair = (key) => {
     const [first] = item(key)?.pairs ?? [];
@@ -252,17 +257,15 @@ function fromMp4(tag) {
   // covr is the file's artwork: every picture a front cover.
   const pictures = tag.covr.map((c) => image(c.data, 'CoverFront',
     c.code === 0 ? undefined : (COVER_MIME[c.code] ?? ANY)));
-  // Several data atoms in one item: as for the lists above.
-  const singleArtists = texts('\u00a9art');
+  // Each data atom of an item is one value.
   return record(withPictures({
     title: firstText('\u00a9nam'),
-    artists: item(ITUNES_ARTISTS) !== undefined ? list(ITUNES_ARTISTS) :
-      (singleArtists === ANY || singleArtists.length > 1 ? ANY : singleArtists),
+    artists: names(texts(ITUNES_ARTISTS), texts('\u00a9art'), { earlierJoin: true }),
     album: firstText('\u00a9alb'),
     year,
     genre,
     track: pair('trkn'),
-    albumArtists: list('aart'),
+    albumArtists: names(texts(ITUNES_ALBUM_ARTISTS), texts('aart')),
     comment: firstText('\u00a9cmt'),
     disc: pair('disk'),
   }, pictures));
@@ -318,7 +321,6 @@ function fromId3(tag) {
       kept.flatMap((frame) => frame.text);
   };
   const first = (values) => (values === ANY ? ANY : values[0]);
-  const list = (values) => (values === ANY ? ANY : splitTextValues(values));
 
   // The recording date from the stored text: mutagen rewrites time stamps.
   const dates = (id) => (tag.rawDates ?? []).filter((frame) => normalId(frame.id) === id);
@@ -351,17 +353,22 @@ function fromId3(tag) {
     descs[i] === '' || descs.filter((d) => d === descs[i]).length > 1 ? ANY : frame.desc));
 
   const genres = texts('TCON');
-  // iTunes' machine comments (iTunNORM, iTunSMPB, ...) are no comments.
+  // The plain comment (no description, any language); else the first one
+  // under a description that is not one of iTunes' machine comments
+  // (iTunNORM, iTunSMPB, ...); else ffmpeg's TXXX "comment".
   const comments = frames('COMM');
-  const firstComment = comments === ANY ? ANY :
-    comments.find((frame) => !frame.desc.startsWith('iTun'));
-  // TXXX ARTISTS when there is such a frame; else one artist per TPE1 value.
   const userTexts = frames('TXXX');
-  const isArtists = (frame) => frame.desc.toUpperCase() === 'ARTISTS';
-  let artists = ANY;
-  if (userTexts !== ANY) {
-    artists = userTexts.some(isArtists) ? list(texts('TXXX', isArtists)) : texts('TPE1');
+  const described = (desc) => (frame) => frame.desc.toUpperCase() === desc;
+  let comment = ANY;
+  if (comments !== ANY && userTexts !== ANY) {
+    const source = comments.find((frame) => frame.desc === '') ??
+      comments.find((frame) => !frame.desc.startsWith('iTun'));
+    comment = source !== undefined ? first(texts('COMM', (frame) => frame === source)) :
+      first(texts('TXXX', described('COMMENT')));
   }
+  // TXXX ARTISTS when there is such a frame; else one artist per TPE1 value.
+  const userList = (desc) => (userTexts === ANY ? ANY : texts('TXXX', described(desc)));
+  const artists = names(userList('ARTISTS'), texts('TPE1'), { earlierJoin: true });
   return record(withPictures({
     title: first(texts('TIT2')),
     artists,
@@ -369,9 +376,8 @@ function fromId3(tag) {
     year,
     genre: genres === ANY ? ANY : firstGenre(genres),
     track: pair('TRCK'),
-    albumArtists: list(texts('TPE2')),
-    // The first value of the first other COMM frame, whatever its description.
-    comment: firstComment === ANY ? ANY : first(texts('COMM', (frame) => frame === firstComment)),
+    albumArtists: names(userList('ALBUMARTISTS'), texts('TPE2')),
+    comment,
     disc: pair('TPOS'),
   }, pictures));
 }

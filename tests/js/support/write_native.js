@@ -18,22 +18,52 @@ const b64 = (data) => Buffer.from(data).toString('base64');
 const joined = (values) => values.join(', ');
 
 // The native keys each record field owns in each format (upper case for
-// Vorbis comments, lower case for APE): everything else in the tag stays.
+// Vorbis comments, lower case for APE; ID3v2 frames by id3Key): everything
+// else in the tag stays. The comment also owns the field other writers put
+// it in (ALTERNATE_COMMENT) when that was where the file's comment was read.
 const OWNED = {
   id3: { title: ['TIT2'], artists: ['TPE1', 'TXXX:ARTISTS'], album: ['TALB'],
     year: ['TDRC', 'TYER', 'TDAT', 'TIME', 'TORY', 'TDOR'], genre: ['TCON'], track: ['TRCK'],
-    disc: ['TPOS'], albumArtists: ['TPE2'], comment: ['COMM'], pictures: ['APIC'] },
+    disc: ['TPOS'], albumArtists: ['TPE2', 'TXXX:ALBUMARTISTS'], comment: ['COMM:'],
+    pictures: ['APIC'] },
   vorbis: { title: ['TITLE'], artists: ['ARTIST', 'ARTISTS'], album: ['ALBUM'],
     year: ['YEAR', 'DATE'], genre: ['GENRE'], track: ['TRACKNUMBER', 'TRACKTOTAL', 'TOTALTRACKS'],
-    disc: ['DISCNUMBER', 'DISCTOTAL', 'TOTALDISCS'], albumArtists: ['ALBUMARTIST'],
+    disc: ['DISCNUMBER', 'DISCTOTAL', 'TOTALDISCS'], albumArtists: ['ALBUMARTIST', 'ALBUMARTISTS'],
     comment: ['COMMENT'], pictures: ['METADATA_BLOCK_PICTURE', 'COVERART', 'COVERARTMIME'] },
   ape: { title: ['title'], artists: ['artist', 'artists'], album: ['album'], year: ['year'],
     genre: ['genre'], track: ['track'], disc: ['disc'],
-    albumArtists: ['album artist', 'albumartist'], comment: ['comment'], pictures: [] },
+    albumArtists: ['album artist', 'albumartist', 'album artists'], comment: ['comment'],
+    pictures: [] },
   mp4: { title: ['\u00a9nam'], artists: ['\u00a9art', '----:com.apple.itunes:artists'],
     album: ['\u00a9alb'], year: ['\u00a9day'], genre: ['\u00a9gen', 'gnre'], track: ['trkn'],
-    disc: ['disk'], albumArtists: ['aart'], comment: ['\u00a9cmt'], pictures: ['covr'] },
+    disc: ['disk'], albumArtists: ['aart', '----:com.apple.itunes:albumartists'],
+    comment: ['\u00a9cmt'], pictures: ['covr'] },
 };
+const ALTERNATE_COMMENT = { id3: 'TXXX:COMMENT', vorbis: 'DESCRIPTION' };
+
+// An ID3v2 frame's identity: TXXX frames by description (in upper case),
+// COMM frames by description ("COMM:" for the plain comment).
+function id3Key(frame) {
+  if (frame.id === 'TXXX') return `TXXX:${frame.desc.toUpperCase()}`;
+  if (frame.id === 'COMM') return `COMM:${frame.desc}`;
+  return frame.id;
+}
+const isItunes = (frame) => frame.desc.startsWith('iTun');
+
+// Whether the file's comment was read from the field other writers use: no
+// plain comment, and no comment under a description either.
+function commentReadFromAlternate(kind, before) {
+  if (before === null) return false;
+  if (kind === 'id3') {
+    return !before.frames.some((f) => f.id === 'COMM' && !isItunes(f)) &&
+      before.frames.some((f) => id3Key(f) === ALTERNATE_COMMENT.id3);
+  }
+  if (kind === 'vorbis') {
+    const has = (name) => before.fields.some(([key]) => key.toUpperCase() === name);
+    return !has('COMMENT') && has('DESCRIPTION');
+  }
+  return false;
+}
 
 // The fields a write touches: those the record sets (an empty artist list
 // sets nothing), the pictures as one field; every field for a clear.
@@ -49,8 +79,12 @@ function touchedFields(tags) {
   return fields;
 }
 
-function ownedKeys(kind, fields) {
-  return new Set(fields.flatMap((field) => OWNED[kind][field]));
+function ownedKeys(kind, fields, before = null) {
+  const owned = new Set(fields.flatMap((field) => OWNED[kind][field]));
+  if (fields.includes('comment') && commentReadFromAlternate(kind, before)) {
+    owned.add(ALTERNATE_COMMENT[kind]);
+  }
+  return owned;
 }
 
 // The number and total of a written position, each half only where the
@@ -82,8 +116,8 @@ function newPictures(stored) {
 function id3Check(before, after, tags, stored) {
   const frames = (id) => after.frames.filter((frame) => frame.id === id);
   const texts = (id) => frames(id).map((frame) => frame.text);
-  const isArtists = (frame) => frame.id === 'TXXX' && frame.desc.toUpperCase() === 'ARTISTS';
-  const isItunes = (frame) => frame.desc.startsWith('iTun');
+  const userTexts = (desc) => after.frames.filter((frame) => id3Key(frame) === `TXXX:${desc}`)
+    .map((frame) => frame.text);
   assert.deepStrictEqual(after.version.slice(0, 2), [2, 4], 'written as ID3v2.4');
   // mutagen drops a text frame without text: the frame walk still sees it.
   const text = (id, value) => {
@@ -95,10 +129,9 @@ function id3Check(before, after, tags, stored) {
   };
   if (tags.title !== undefined) text('TIT2', tags.title);
   if (tags.artists?.length > 0) {
-    assert.deepStrictEqual(texts('TPE1'), [[tags.artists[0]]], 'TPE1: the first artist');
-    assert.deepStrictEqual(after.frames.filter(isArtists).map((frame) => frame.text),
-      tags.artists.length > 1 ? [[joined(tags.artists)]] : [],
-      'TXXX ARTISTS: the joined list, none for a single artist');
+    assert.deepStrictEqual(texts('TPE1'), [[joined(tags.artists)]], 'TPE1: the names joined');
+    assert.deepStrictEqual(userTexts('ARTISTS'), tags.artists.length > 1 ? [tags.artists] : [],
+      'TXXX ARTISTS: one value per name, none for a single artist');
   }
   if (tags.album !== undefined) text('TALB', tags.album);
   if (tags.year !== undefined) {
@@ -117,15 +150,23 @@ function id3Check(before, after, tags, stored) {
     }
   }
   if (tags.albumArtists?.length > 0) {
-    assert.deepStrictEqual(texts('TPE2'), [[joined(tags.albumArtists)]], 'TPE2');
+    assert.deepStrictEqual(texts('TPE2'), [[joined(tags.albumArtists)]], 'TPE2: the names joined');
+    assert.deepStrictEqual(userTexts('ALBUMARTISTS'),
+      tags.albumArtists.length > 1 ? [tags.albumArtists] : [],
+      'TXXX ALBUMARTISTS: one value per name, none for a single one');
   }
   if (tags.comment !== undefined) {
     assert.deepStrictEqual(
-      frames('COMM').filter((frame) => !isItunes(frame))
+      frames('COMM').filter((frame) => frame.desc === '')
         .map(({ lang, desc, text }) => ({ lang, desc, text })),
       [{ lang: 'XXX', desc: '', text: [tags.comment] }], 'COMM: language XXX, no description');
-    const itunes = (tag) => (tag?.frames ?? []).filter((f) => f.id === 'COMM' && isItunes(f));
-    assert.deepStrictEqual(itunes(after), itunes(before), "iTunes' COMM frames are kept");
+    const described = (tag) => (tag?.frames ?? []).filter((f) => f.id === 'COMM' && f.desc !== '')
+      .map(({ lang, desc, text }) => ({ lang, desc, text }));
+    assert.deepStrictEqual(described(after), described(before),
+      'the COMM frames under a description (iTunes\' ones too) are kept');
+    if (commentReadFromAlternate('id3', before)) {
+      assert.deepStrictEqual(userTexts('COMMENT'), [], 'the TXXX comment it was read from goes');
+    }
   }
   if (stored !== null) {
     const apic = frames('APIC').map((f) => [f.type, f.mime, f.desc, f.data]);
@@ -140,9 +181,8 @@ function id3Check(before, after, tags, stored) {
   // Frames of the other fields, when the tag read was 2.4 already (older
   // versions come back converted).
   if (before !== null && before.version[1] === 4) {
-    const owned = ownedKeys('id3', touchedFields(tags));
-    const untouched = (tag) => tag.frames
-      .filter((f) => !owned.has(f.id) && !(isArtists(f) && owned.has('TXXX:ARTISTS')))
+    const owned = ownedKeys('id3', touchedFields(tags), before);
+    const untouched = (tag) => tag.frames.filter((f) => !owned.has(id3Key(f)))
       .map(({ id, text, desc, lang }) => ({ id, text, desc, lang }));
     assert.deepStrictEqual(untouched(after), untouched(before), 'the other frames as they were');
   }
@@ -159,10 +199,9 @@ function vorbisCheck(before, after, tags, stored, pictureStore) {
     if (tags[field] !== undefined) assert.deepStrictEqual(values(name), [tags[field]], name);
   }
   if (tags.artists?.length > 0) {
-    assert.deepStrictEqual(values('ARTIST'), [tags.artists[0]], 'ARTIST: the first artist');
-    assert.deepStrictEqual(values('ARTISTS'),
-      tags.artists.length > 1 ? [joined(tags.artists)] : [],
-      'ARTISTS: the joined list, none for a single artist');
+    assert.deepStrictEqual(values('ARTIST'), [joined(tags.artists)], 'ARTIST: the names joined');
+    assert.deepStrictEqual(values('ARTISTS'), tags.artists.length > 1 ? tags.artists : [],
+      'ARTISTS: one field per name, none for a single artist');
   }
   if (tags.year !== undefined) {
     assert.deepStrictEqual([values('YEAR'), values('DATE')],
@@ -180,6 +219,11 @@ function vorbisCheck(before, after, tags, stored, pictureStore) {
   }
   if (tags.albumArtists?.length > 0) {
     assert.deepStrictEqual(values('ALBUMARTIST'), [joined(tags.albumArtists)], 'ALBUMARTIST');
+    assert.deepStrictEqual(values('ALBUMARTISTS'),
+      tags.albumArtists.length > 1 ? tags.albumArtists : [], 'ALBUMARTISTS: one field per name');
+  }
+  if (tags.comment !== undefined && commentReadFromAlternate('vorbis', before)) {
+    assert.deepStrictEqual(values('DESCRIPTION'), [], 'the DESCRIPTION it was read from goes');
   }
   if (stored !== null) {
     const native = (p) => [p.type, p.mime, p.desc, p.data];
@@ -196,7 +240,7 @@ function vorbisCheck(before, after, tags, stored, pictureStore) {
     }
   }
   if (before !== null) {
-    const owned = ownedKeys('vorbis', touchedFields(tags));
+    const owned = ownedKeys('vorbis', touchedFields(tags), before);
     const untouched = (tag) => tag.fields.filter(([key]) => !owned.has(key.toUpperCase()));
     assert.deepStrictEqual(untouched(after), untouched(before), 'the other fields as they were');
     if (stored === null) {
@@ -217,9 +261,10 @@ function apeCheck(before, after, tags) {
     }
   }
   if (tags.artists?.length > 0) {
-    assert.deepStrictEqual(values('artist'), [['text', tags.artists[0]]], '"Artist"');
+    assert.deepStrictEqual(values('artist'), [['text', joined(tags.artists)]], '"Artist"');
     assert.deepStrictEqual(values('artists'),
-      tags.artists.length > 1 ? [['text', joined(tags.artists)]] : [], '"Artists"');
+      tags.artists.length > 1 ? [['text', tags.artists.join('\0')]] : [],
+      '"Artists": the names separated by NUL');
   }
   if (tags.year !== undefined) {
     assert.deepStrictEqual(values('year'), [['text', String(tags.year)]], '"Year"');
@@ -237,6 +282,9 @@ function apeCheck(before, after, tags) {
   if (tags.albumArtists?.length > 0) {
     assert.deepStrictEqual(values('album artist', 'albumartist'),
       [['text', joined(tags.albumArtists)]], '"Album Artist", and no ALBUMARTIST');
+    assert.deepStrictEqual(values('album artists'),
+      tags.albumArtists.length > 1 ? [['text', tags.albumArtists.join('\0')]] : [],
+      '"Album Artists": the names separated by NUL');
   }
   // No pictures are stored: every item of the other fields (binary cover
   // items included) stays as it was.
@@ -261,10 +309,10 @@ function mp4Check(before, after, tags, stored) {
       '\u00a9gen, and no numeric gnre');
   }
   if (tags.artists?.length > 0) {
-    assert.deepStrictEqual(texts('\u00a9art'), [tags.artists[0]], '\u00a9ART: the first artist');
+    assert.deepStrictEqual(texts('\u00a9art'), [joined(tags.artists)], '\u00a9ART: the names joined');
     assert.deepStrictEqual(texts('----:com.apple.itunes:artists'),
-      tags.artists.length > 1 ? [joined(tags.artists)] : undefined,
-      'the freeform ARTISTS: the joined list, none for a single artist');
+      tags.artists.length > 1 ? tags.artists : undefined,
+      'the freeform ARTISTS: a data atom per name, none for a single artist');
   }
   if (tags.year !== undefined) {
     assert.deepStrictEqual(texts('\u00a9day'), [String(tags.year)], '\u00a9day');
@@ -279,6 +327,9 @@ function mp4Check(before, after, tags, stored) {
   }
   if (tags.albumArtists?.length > 0) {
     assert.deepStrictEqual(texts('aart'), [joined(tags.albumArtists)], 'aART');
+    assert.deepStrictEqual(texts('----:com.apple.itunes:albumartists'),
+      tags.albumArtists.length > 1 ? tags.albumArtists : undefined,
+      'the freeform ALBUMARTISTS: a data atom per name');
   }
   if (stored !== null) {
     // covr keeps no type: every picture is a front cover, so a new cover

@@ -54,10 +54,16 @@ const RECORDS = [
   { name: 'empty record', tags: {} },
   { name: 'title', tags: { title: 'Only the title' } },
   { name: 'empty title', tags: { title: '' } },
-  // Joined with ", " and read back split at the commas.
+  // Joined with ", " in the single-value field and stored one by one in the
+  // list field, which reads back name by name, commas and all.
   { name: 'artists', tags: { artists: ['First', 'Second', 'Third, Fourth'] } },
   // Written as the track artist alone, so that it reads back whole.
   { name: 'single artist', tags: { artists: ['Earth, Wind & Fire'] } },
+  {
+    name: 'names with commas',
+    tags: { artists: ['Crosby, Stills, Nash & Young', 'Neil Young'],
+      albumArtists: ['Earth, Wind & Fire'] },
+  },
   { name: 'no artists', tags: { artists: [], albumArtists: [] } },
   { name: 'album', tags: { album: 'Only the album' } },
   { name: 'year', tags: { year: 1999 } },
@@ -138,9 +144,6 @@ function normalised(record) {
   return result;
 }
 
-// A list written as one text and read back split at commas.
-const splitBack = (values) => values.join(', ').split(',').map((piece) => piece.trim());
-
 function mergedPosition(before, given) {
   const no = given.no ?? before?.no;
   const of = given.of ?? before?.of;
@@ -159,10 +162,9 @@ function expectedAfterWrite(before, tags, pictureStore) {
   for (const key of ['title', 'album', 'year', 'genre', 'comment']) {
     if (tags[key] !== undefined) after[key] = tags[key];
   }
-  if (tags.artists?.length > 0) {
-    after.artists = tags.artists.length === 1 ? [...tags.artists] : splitBack(tags.artists);
+  for (const key of ['artists', 'albumArtists']) {
+    if (tags[key]?.length > 0) after[key] = [...tags[key]];
   }
-  if (tags.albumArtists?.length > 0) after.albumArtists = splitBack(tags.albumArtists);
   for (const key of ['track', 'disc']) {
     if (tags[key] !== undefined) after[key] = mergedPosition(before[key], tags[key]);
   }
