@@ -62,16 +62,19 @@ void apply_names(NativeTag& tag, const std::vector<std::string>& names, ItemKey 
 // description are other notes, and stay). Where the tag held none, the
 // comment read came from the field other writers use, which goes as well so
 // that it does not linger beside the new one.
-void apply_comment(NativeTag& tag, std::optional<std::string> text) {
+void apply_comment(NativeTag& tag, std::string text) {
   const bool read_from_alternate = !tag.holds(ItemKey::Comment) &&
                                    !tag.holds(ItemKey::DescribedComment) &&
                                    tag.holds(ItemKey::AlternateComment);
-  if (text) {
-    replace_text(tag, ItemKey::Comment, std::move(*text));
-  } else {
-    remove_key(tag, ItemKey::Comment);
-  }
+  replace_text(tag, ItemKey::Comment, std::move(text));
   if (read_from_alternate) remove_key(tag, ItemKey::AlternateComment);
+}
+
+// Every comment reading could give goes, so that none reads back.
+void remove_comments(NativeTag& tag) {
+  remove_key(tag, ItemKey::Comment);
+  remove_key(tag, ItemKey::DescribedComment);
+  remove_key(tag, ItemKey::AlternateComment);
 }
 
 engine::Picture picture_from(AudioImage image) {
@@ -160,11 +163,8 @@ void apply_audio_tags(AudioTags tags, NativeTag& tag) {
     remove_key(tag, ItemKey::AlbumArtist);
     remove_key(tag, ItemKey::AlbumArtists);
   }
-  if (tags.comment) {
-    apply_comment(tag, std::move(tags.comment));
-  } else if (removes(AudioField::Comment)) {
-    apply_comment(tag, std::nullopt);
-  }
+  if (tags.comment) apply_comment(tag, std::move(*tags.comment));
+  if (removes(AudioField::Comment)) remove_comments(tag);
 
   if (removes(AudioField::AllImages)) {
     tag.remove_pictures([](uint32_t) { return true; });
