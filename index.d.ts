@@ -55,10 +55,8 @@ export interface ApiImage {
 }
 
 /**
- * The fields of a file's primary tag. Reading leaves absent fields out of
- * the object; writing changes only the fields that are present (undefined
- * counts as absent, null is refused). Given to a write it must be an object
- * (not an array); no text in it may hold a NUL character (U+0000).
+ * The fields of a file's primary tag, as reading gives them: absent fields
+ * are left out of the object, never undefined or null.
  */
 export interface ApiAudioTags {
   title?: string;
@@ -75,6 +73,37 @@ export interface ApiAudioTags {
   image?: ApiImage;
   /** Every picture, front covers first. Written, it replaces every picture. */
   allImages?: ApiImage[];
+}
+
+/**
+ * The record a write merges into a file's primary tag. A field that is
+ * missing or undefined is left as the file has it; a value replaces the
+ * field's values; null removes the field. Only the fields themselves take
+ * null: inside one (an element of a list, a part of a position, a text of
+ * a picture) null is refused. The record must be an object (not an array);
+ * no text in it may hold a NUL character (U+0000). Every read result
+ * (ApiAudioTags) is a valid write record.
+ */
+export interface WritableAudioTags {
+  title?: string | null;
+  /** null removes the artists: the single artist field and the artist list. */
+  artists?: string[] | null;
+  album?: string | null;
+  /** A whole number from 0 to 4294967295; null removes the year and the date. */
+  year?: number | null;
+  genre?: string | null;
+  /** null removes the number and the total. */
+  track?: ApiPosition | null;
+  /** null removes the album artists: the single field and the list. */
+  albumArtists?: string[] | null;
+  /** null removes every comment that reading could give. */
+  comment?: string | null;
+  /** null removes the number and the total. */
+  disc?: ApiPosition | null;
+  /** Written as the front cover, whatever its picType; null removes the front covers. */
+  image?: ApiImage | null;
+  /** Replaces every picture; null removes every picture. */
+  allImages?: ApiImage[] | null;
 }
 
 /** The Node-API status names that an error's `code` holds. */
@@ -118,10 +147,13 @@ export interface TagsmithError extends Error {
 export declare function readTags(path: string): Promise<ApiAudioTags>;
 /** Reads the primary tag of a whole audio file held in `data`. */
 export declare function readTagsFromBuffer(data: Buffer): Promise<ApiAudioTags>;
-/** Merges the present fields of `tags` into the primary tag of the file, in place. */
-export declare function writeTags(path: string, tags: ApiAudioTags): Promise<void>;
+/**
+ * Merges `tags` into the primary tag of the file, in place: the fields given
+ * replace the file's, those given as null are removed, the others stay.
+ */
+export declare function writeTags(path: string, tags: WritableAudioTags): Promise<void>;
 /** As writeTags, on a copy of `data`; resolves with the rewritten audio data. */
-export declare function writeTagsToBuffer(data: Buffer, tags: ApiAudioTags): Promise<Buffer>;
+export declare function writeTagsToBuffer(data: Buffer, tags: WritableAudioTags): Promise<Buffer>;
 /** Empties the primary tag of the file, in place. */
 export declare function clearTags(path: string): Promise<void>;
 /** As clearTags, on a copy of `data`; resolves with the rewritten audio data. */

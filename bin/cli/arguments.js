@@ -32,6 +32,39 @@ const tagFields = {
   'album-artist': { kind: 'list' },
   comment: { kind: 'value' },
   cover: { kind: 'value' },
+  remove: { kind: 'list' },
+};
+
+// The fields --remove takes: the record's names, and the field options'
+// own spellings (--artist, --album-artist, --cover) for the same fields.
+const REMOVABLE = {
+  title: 'title',
+  artists: 'artists',
+  artist: 'artists',
+  album: 'album',
+  year: 'year',
+  genre: 'genre',
+  track: 'track',
+  albumArtists: 'albumArtists',
+  'album-artist': 'albumArtists',
+  comment: 'comment',
+  disc: 'disc',
+  image: 'image',
+  cover: 'image',
+  allImages: 'allImages',
+};
+// The option that sets each removable field.
+const SETTING_OPTION = {
+  title: 'title',
+  artists: 'artist',
+  album: 'album',
+  year: 'year',
+  genre: 'genre',
+  track: 'track',
+  albumArtists: 'album-artist',
+  comment: 'comment',
+  disc: 'disc',
+  image: 'cover',
 };
 
 const COMMANDS = {
@@ -119,6 +152,18 @@ function tagsFromOptions(options, command) {
   if (options['album-artist']) tags.albumArtists = options['album-artist'];
   if (options.comment !== undefined) tags.comment = options.comment;
   if (options.disc !== undefined) tags.disc = parsePosition(options.disc, 'disc', command);
+  for (const name of options.remove ?? []) {
+    if (!Object.hasOwn(REMOVABLE, name)) {
+      const names = Object.keys(REMOVABLE).join(', ');
+      throw new UsageError(`--remove takes a field name (${names}), not '${name}'`, command);
+    }
+    const field = REMOVABLE[name];
+    const setting = SETTING_OPTION[field];
+    if (setting !== undefined && options[setting] !== undefined) {
+      throw new UsageError(`--remove ${name} and --${setting} name the same field`, command);
+    }
+    tags[field] = null;
+  }
   return tags;
 }
 

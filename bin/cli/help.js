@@ -45,7 +45,8 @@ ${manyFiles}
   write: `Usage: tagsmith write FILE... FIELD-OPTION...
 
 Merges the given fields into the tag of each file; fields not given keep
-their values. A field given replaces every value of its kind.
+their values. A field given replaces every value of its kind; a field
+removed loses all of them.
 
 Field options:
   --title TEXT
@@ -58,6 +59,11 @@ Field options:
   --album-artist NAME       repeat for more album artists
   --comment TEXT
   --cover IMAGE             make the picture file IMAGE the front cover
+  --remove FIELD            remove the field; repeat for more. FIELD: title,
+                            artists, album, year, genre, track, albumArtists,
+                            comment, disc, image (the front covers) or
+                            allImages (every picture); artist, album-artist
+                            and cover name the fields of those options
 
 Options:
 ${manyFiles}

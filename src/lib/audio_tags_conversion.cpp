@@ -11,62 +11,103 @@ Result<std::vector<std::string>> text_list_from_js(napi_env env, napi_value valu
   return list_from_js<std::string>(env, value, &text_without_nul_from_js);
 }
 
-// Reads one field into `slot` by `convert`; false once a read has failed, so
-// the fields after the first failure are never read.
+// Whether the value is null: for a field of the record, the caller's way to
+// remove the field.
+Result<bool> is_null(napi_env env, napi_value value) {
+  napi_valuetype type = napi_undefined;
+  if (napi_status status = napi_typeof(env, value, &type); status != napi_ok) {
+    return unexpected(host_error(status, "Failed to get the type of a napi value"));
+  }
+  return type == napi_null;
+}
+
+// `convert` for a field that may be null: null gives nullopt, every other
+// value goes to `convert`. Only the record's own fields are nullable; a null
+// inside one (an element of a list, a part of a position, a text of a
+// picture) is still refused by the conversion of that value.
 template <class T, class Convert>
-bool read_field_by(napi_env env, napi_value object, std::string_view name, std::optional<T>& slot,
-                   std::optional<Error>& failure, Convert convert) {
+auto nullable(Convert convert) {
+  return [convert](napi_env env, napi_value value) -> Result<std::optional<T>> {
+    auto null = is_null(env, value);
+    if (!null) return unexpected(std::move(null).error());
+    if (*null) return std::optional<T>();
+    Result<T> converted = convert(env, value);
+    if (!converted) return unexpected(std::move(converted).error());
+    return std::optional<T>(std::move(converted).value());
+  };
+}
+
+// Reads one field into `slot` by `convert`, or into `removed` when it is
+// null; false once a read has failed, so the fields after the first failure
+// are never read. The property is read once: a getter runs one time.
+template <class T, class Convert>
+bool read_field_by(napi_env env, napi_value object, std::string_view name, AudioField field,
+                   std::optional<T>& slot, AudioFieldSet& removed, std::optional<Error>& failure,
+                   Convert convert) {
   if (failure) return false;
-  auto value = optional_field_from_js<T>(env, object, kRecord, name, convert);
+  auto value =
+      optional_field_from_js<std::optional<T>>(env, object, kRecord, name, nullable<T>(convert));
   if (!value) {
     failure.emplace(std::move(value).error());
     return false;
   }
-  slot = std::move(value).value();
+  if (!value->has_value()) return true;  // undefined or missing: not given
+  if (!value->value()) {
+    removed.add(field);
+    return true;
+  }
+  slot = std::move(*value->value());
   return true;
 }
 
-template <class T>
-bool read_field(napi_env env, napi_value object, std::string_view name, std::optional<T>& slot,
-                std::optional<Error>& failure) {
-  return read_field_by(env, object, name, slot, failure, &from_js_value<T>);
-}
+// The fields of one record being read, and the first failure.
+struct RecordReader {
+  napi_env env;
+  napi_value object;
+  ApiAudioTags& tags;
+  std::optional<Error> failure;
 
-bool read_text(napi_env env, napi_value object, std::string_view name,
-               std::optional<std::string>& slot, std::optional<Error>& failure) {
-  return read_field_by(env, object, name, slot, failure, &text_without_nul_from_js);
-}
-
-bool read_text_list(napi_env env, napi_value object, std::string_view name,
-                    std::optional<std::vector<std::string>>& slot, std::optional<Error>& failure) {
-  return read_field_by(env, object, name, slot, failure, &text_list_from_js);
-}
+  template <class T>
+  bool field(std::string_view name, AudioField field, std::optional<T>& slot) {
+    return read_field_by(env, object, name, field, slot, tags.removed, failure, &from_js_value<T>);
+  }
+  bool text(std::string_view name, AudioField field, std::optional<std::string>& slot) {
+    return read_field_by(env, object, name, field, slot, tags.removed, failure,
+                         &text_without_nul_from_js);
+  }
+  bool text_list(std::string_view name, AudioField field,
+                 std::optional<std::vector<std::string>>& slot) {
+    return read_field_by(env, object, name, field, slot, tags.removed, failure, &text_list_from_js);
+  }
+};
 
 }  // namespace
 
 // No property is required. The value must be an object (not an array, not a
 // function): a primitive would read as a record with every field absent, and
-// a write given one would change nothing while it seemed to succeed. On a
-// failure the fields converted so far (borrowed picture buffers included)
-// are released with the partial record.
+// a write given one would change nothing while it seemed to succeed. A field
+// that is null goes into `removed` and stays absent. On a failure the fields
+// converted so far (borrowed picture buffers included) are released with the
+// partial record.
 Result<ApiAudioTags> JsConversion<ApiAudioTags>::from_js(napi_env env, napi_value value) {
   if (auto object = expect_record_object(env, value, kRecord); !object) {
     return unexpected(std::move(object).error());
   }
   ApiAudioTags tags;
-  std::optional<Error> failure;
-  const bool complete = read_text(env, value, "title", tags.title, failure) &&
-                        read_text_list(env, value, "artists", tags.artists, failure) &&
-                        read_text(env, value, "album", tags.album, failure) &&
-                        read_field(env, value, "year", tags.year, failure) &&
-                        read_text(env, value, "genre", tags.genre, failure) &&
-                        read_field(env, value, "track", tags.track, failure) &&
-                        read_text_list(env, value, "albumArtists", tags.album_artists, failure) &&
-                        read_text(env, value, "comment", tags.comment, failure) &&
-                        read_field(env, value, "disc", tags.disc, failure) &&
-                        read_field(env, value, "image", tags.image, failure) &&
-                        read_field(env, value, "allImages", tags.all_images, failure);
-  if (!complete) return unexpected(std::move(*failure));
+  RecordReader read{env, value, tags, std::nullopt};
+  const bool complete =
+      read.text("title", AudioField::Title, tags.title) &&
+      read.text_list("artists", AudioField::Artists, tags.artists) &&
+      read.text("album", AudioField::Album, tags.album) &&
+      read.field("year", AudioField::Year, tags.year) &&
+      read.text("genre", AudioField::Genre, tags.genre) &&
+      read.field("track", AudioField::Track, tags.track) &&
+      read.text_list("albumArtists", AudioField::AlbumArtists, tags.album_artists) &&
+      read.text("comment", AudioField::Comment, tags.comment) &&
+      read.field("disc", AudioField::Disc, tags.disc) &&
+      read.field("image", AudioField::Image, tags.image) &&
+      read.field("allImages", AudioField::AllImages, tags.all_images);
+  if (!complete) return unexpected(std::move(*read.failure));
   return tags;
 }
 

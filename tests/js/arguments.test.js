@@ -66,7 +66,10 @@ const BUFFER_CASES = [
 
 // The tags argument, given to writeTagsToBuffer and writeTags alike.
 const TAGS_CASES = [
-  ['title null', { title: null }, 'StringExpected', shown('Null') + onTags('title')],
+  ['a null beside a bad field: the bad field is reported', { title: null, album: 1 },
+    'StringExpected', shown('1') + onTags('album')],
+  ['a bad field before a null one', { year: 'x', image: null }, 'NumberExpected',
+    notUint32('String') + onTags('year')],
   ['only the first bad field is reported', { title: 1, artists: 1 }, 'StringExpected',
     shown('1') + onTags('title')],
   ['artists a string', { artists: 'A, B' }, 'InvalidArg',
@@ -78,7 +81,12 @@ const TAGS_CASES = [
   ['album an object', { album: { name: 'x' } }, 'StringExpected',
     shown('Object {"name":"x"}') + onTags('album')],
   ['year a string', { year: '2024' }, 'NumberExpected', notUint32('String') + onTags('year')],
-  ['year null', { year: null }, 'NumberExpected', notUint32('Null') + onTags('year')],
+  ['artists with null', { artists: ['A', null] }, 'StringExpected',
+    shown('Null') + onTags('artists')],
+  ['track.no null', { track: { no: null, of: 2 } }, 'NumberExpected',
+    notUint32('Null') + ' on ApiPosition.no' + onTags('track')],
+  ['disc.of null', { disc: { of: null } }, 'NumberExpected',
+    notUint32('Null') + ' on ApiPosition.of' + onTags('disc')],
   ['year a bigint', { year: 2024n }, 'NumberExpected', notUint32('BigInt') + onTags('year')],
   ['year a Number object', { year: new Number(2024) }, 'NumberExpected',
     notUint32('Object') + onTags('year')],
@@ -120,7 +128,11 @@ const TAGS_CASES = [
     { allImages: [cover, { data: picture, picType: 'Front' }] }, 'InvalidArg', noVariant('Front') + ' on ApiImage.picType' + onTags('allImages')],
   ['allImages with a picture missing data', { allImages: [{ picType: 'Other' }] }, 'InvalidArg',
     'Missing field `data`' + onTags('allImages')],
-  ['image null', { image: null }, 'ObjectExpected', notRecord('Null', 'ApiImage') + onTags('image')],
+  ['image.data null', { image: { data: null, picType: 'CoverFront' } }, 'InvalidArg',
+    noReference + ' on ApiImage.data' + onTags('image')],
+  ['image.picType null', { image: { data: picture, picType: null } }, 'StringExpected',
+    'Failed to convert napi value into enum `ApiAudioImageType`. StringExpected, ' +
+      shown('Null') + ' on ApiImage.picType' + onTags('image')],
   ['image a Buffer', { image: picture }, 'InvalidArg',
     'Missing field `data`' + onTags('image')],
   ['image an array', { image: [picture, 'CoverFront'] }, 'ObjectExpected',
@@ -149,9 +161,10 @@ const NUMBER_CASES = NUMERIC_FIELDS.flatMap(([field, tags, suffix]) => NOT_WHOLE
   (n) => [`${field} ${n}`, tags(n), 'InvalidArg', notWhole(String(n)) + suffix]));
 
 // track and disc must be objects: a number or a string once read as a
-// position without parts, and the write then changed nothing.
+// position without parts, and the write then changed nothing. (null removes
+// the field.)
 const NOT_OBJECTS = [
-  [5, 'Number'], ['3/12', 'String'], [true, 'Boolean'], [null, 'Null'], [[3, 12], 'Array'],
+  [5, 'Number'], ['3/12', 'String'], [true, 'Boolean'], [[3, 12], 'Array'],
   [[], 'Array'], [Symbol('track'), 'Symbol'], [3n, 'BigInt'], [named, 'Function'],
 ];
 const POSITION_CASES = ['track', 'disc'].flatMap((field) => NOT_OBJECTS.map(([value, type]) =>
@@ -231,7 +244,7 @@ test('year, no and of that are no whole number from 0 to 4294967295 throw', () =
   }
 });
 
-test('track and disc that are no object throw, null included', () => {
+test('track and disc that are no object throw', () => {
   for (const [what, tags, code, message] of POSITION_CASES) {
     assertThrowsExactly(() => addon.writeTagsToBuffer(audio, tags), code, message, what);
     assertThrowsExactly(() => addon.writeTags('/nonexistent.mp3', tags), code, message, what);
@@ -317,6 +330,10 @@ test('well-shaped arguments are accepted, however sparse', async () => {
     new (class Tags { constructor() { this.title = 'a class instance'; } })(),
     new Proxy({ title: 'through a proxy' }, {}),
     { track: new Proxy({ no: 1 }, {}) },
+    // null removes a field: each of the eleven, and beside values.
+    Object.fromEntries(['title', 'artists', 'album', 'year', 'genre', 'track', 'albumArtists',
+      'comment', 'disc', 'image', 'allImages'].map((field) => [field, null])),
+    { title: null, artists: ['A'], image: cover, allImages: null },
   ];
   for (const tags of accepted) {
     const promise = addon.writeTagsToBuffer(audio, tags);

@@ -514,6 +514,27 @@ const table = [
     unchanged: ['sample.mp3'],
   },
 
+  {
+    name: 'write --remove of a field it does not know',
+    args: ['write', 'sample.mp3', '--remove', 'lyrics'],
+    status: 2,
+    stdout: '',
+    stderr: usage(
+      '--remove takes a field name (title, artists, artist, album, year, genre, track, ' +
+        "albumArtists, album-artist, comment, disc, image, cover, allImages), not 'lyrics'",
+      'write',
+    ),
+    unchanged: ['sample.mp3'],
+  },
+  {
+    name: 'write --remove of a field that another option sets',
+    args: ['write', 'sample.mp3', '--cover', 'green.png', '--remove', 'image'],
+    status: 2,
+    stdout: '',
+    stderr: usage('--remove image and --cover name the same field', 'write'),
+    unchanged: ['sample.mp3'],
+  },
+
   // write: files changed.
   {
     name: 'write of every field into one file of each type whose tag stores pictures',
@@ -560,6 +581,61 @@ const table = [
       }),
     ],
     ffmpeg: { 'sample.mp3': { tags: { title: 'New', album: 'tagsmith samples', track: '1/9' } } },
+  },
+  {
+    name: 'write --remove takes fields away; the others, and the fields given, stay',
+    args: ['write', 'sample.mp3', '--remove', 'comment', '--remove', 'cover', '--title', 'T',
+      '--remove', 'artist'],
+    status: 0,
+    stdout: '',
+    stderr: 'tagsmith write: 1 file written\n',
+    then: [
+      readOf(['sample.mp3'], {
+        ...without(SAMPLE_TAGS, 'comment', 'image', 'allImages'),
+        title: 'T',
+        artists: [],
+      }),
+    ],
+    ffmpeg: {
+      'sample.mp3': {
+        tags: { title: 'T', album: 'tagsmith samples', artist: undefined, artists: undefined,
+          comment: undefined },
+        picture: null,
+      },
+    },
+  },
+  {
+    name: 'write --remove on files of three tag formats',
+    args: ['write', 'full.flac', 'tags.m4a', 'tags.wv', '--remove', 'album', '--remove', 'track',
+      '--remove', 'allImages', '--remove', 'albumArtists'],
+    status: 0,
+    stdout: '',
+    stderr: 'tagsmith write: 3 files written\n',
+    then: [
+      {
+        args: ['read', 'full.flac', 'tags.m4a', 'tags.wv'],
+        status: 0,
+        json: ['full.flac', 'tags.m4a', 'tags.wv'].map((file) => ({
+          file,
+          tags: (tags) => {
+            assert.ok(tags.title, `${file} keeps its title`);
+            assert.ok(tags.disc, `${file} keeps its disc`);
+            assert.deepEqual(tags.albumArtists, [], file);
+            for (const field of ['album', 'track', 'image', 'allImages']) {
+              assert.equal(tags[field], undefined, `${file}: ${field}`);
+            }
+          },
+        })),
+        stderr: 'tagsmith read: 3 files read\n',
+      },
+    ],
+    // The APE tag stores no pictures: the binary cover item stays.
+    ffmpeg: {
+      'full.flac': { tags: { album: undefined, track: undefined, album_artist: undefined },
+        picture: null },
+      'tags.m4a': { tags: { album: undefined, track: undefined, album_artist: undefined } },
+      'tags.wv': { tags: { album: undefined, track: undefined, album_artist: undefined } },
+    },
   },
   {
     name: 'write goes on past a missing file and a non-audio one',
@@ -978,6 +1054,24 @@ describe('tagsmith write arguments', () => {
     [['--track', '/12'], { track: { of: 12 } }],
     [['--disc', '0/0'], { disc: { no: 0, of: 0 } }],
     [['--comment', 'c', '--genre', 'g', '--album', 'l'], { album: 'l', genre: 'g', comment: 'c' }],
+    [['--remove', 'title'], { title: null }],
+    [['--remove=year', '--remove', 'year'], { year: null }],
+    // The options' own spellings name the same fields.
+    [
+      ['--remove', 'artist', '--remove', 'album-artist', '--remove', 'cover'],
+      { artists: null, albumArtists: null, image: null },
+    ],
+    [
+      ['--remove', 'artists', '--remove', 'albumArtists', '--remove', 'allImages'],
+      { artists: null, albumArtists: null, allImages: null },
+    ],
+    [
+      ['--title', 'T', '--remove', 'track', '--remove', 'disc', '--remove', 'comment'],
+      { title: 'T', track: null, comment: null, disc: null },
+    ],
+    [['--remove', 'album', '--remove', 'genre'], { album: null, genre: null }],
+    // The cover option sets image: every picture goes, then the cover is stored.
+    [['--remove', 'allImages', '--cover', 'c.png'], { allImages: null }],
   ];
   for (const [args, tags] of cases) {
     test(`write ${args.join(' ')}`, () => assert.deepEqual(tagsOf(...args), tags));
@@ -991,6 +1085,14 @@ describe('tagsmith write arguments', () => {
     ['--track', ''],
     ['--track', '1/2/3'],
     ['--disc', 'one'],
+    ['--remove', 'Title'],
+    ['--remove', 'pictures'],
+    ['--remove', ''],
+    ['--remove'],
+    ['--artist', 'A', '--remove', 'artists'],
+    ['--remove', 'album-artist', '--album-artist', 'X'],
+    ['--year', '1', '--remove', 'year'],
+    ['--disc', '1', '--remove', 'disc'],
   ]) {
     test(`write ${bad.join(' ')} is a usage error`, () => {
       assert.throws(() => tagsOf(...bad), { name: 'Error', command: 'write' });

@@ -43,7 +43,7 @@ const CASES = {
   'calls that threw synchronously': [
     `let thrown = 0;
      for (const call of [() => addon.readTags(1), () => addon.readTagsFromBuffer('x'),
-                         () => addon.writeTagsToBuffer(Buffer.alloc(1), { title: null })]) {
+                         () => addon.writeTagsToBuffer(Buffer.alloc(1), { title: 5 })]) {
        try { call(); } catch { thrown++; }
      }
      console.log(JSON.stringify(thrown));`,

@@ -164,7 +164,7 @@ test('every error of every function, thrown or rejected, carries a status name a
       fixtureBytes('flac/id3v2-leading.flac')];
     const records = [...anyValues, { year: -1 }, { year: 1.5 }, { year: '2024' }, { track: 5 },
       { disc: '1/2' },
-      { track: { no: NaN } }, { title: 'a\0b' }, { artists: ['\0'] }, { image: null },
+      { track: { no: NaN } }, { title: 'a\0b' }, { artists: ['\0'] }, { image: 5 },
       { image: {} }, { image: { data: 'x', picType: 'CoverFront' } },
       { image: { data: audio, picType: 'Front' } }, { allImages: [5] }, { allImages: {} },
       { title: 'fine' }];

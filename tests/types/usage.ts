@@ -13,6 +13,7 @@ import {
   type ApiPosition,
   type TagsmithError,
   type TagsmithErrorCode,
+  type WritableAudioTags,
 } from 'tagsmith';
 
 // Exact type equality (not mere assignability).
@@ -89,6 +90,14 @@ function pictureLabel(type: ApiAudioImageType): string {
   }
 }
 
+// The write record has the fields of the read record, each also nullable.
+assertType<Equal<keyof WritableAudioTags, keyof ApiAudioTags>>();
+assertType<
+  Equal<{ [Field in keyof ApiAudioTags]-?: Exclude<WritableAudioTags[Field], null> },
+    { [Field in keyof ApiAudioTags]-?: ApiAudioTags[Field] }>
+>();
+assertType<Equal<Extract<ApiAudioTags[keyof ApiAudioTags], null>, never>>();
+
 // The records as read: every field optional, with its own type.
 function describeTags(tags: ApiAudioTags): string[] {
   const lines: string[] = [];
@@ -139,6 +148,24 @@ async function everyFunction(path: string, audio: Buffer, picture: Buffer): Prom
     ],
   };
   const written: void = await tagsmith.writeTags(path, update);
+  // A read result goes back into a write as it is.
+  await tagsmith.writeTagsToBuffer(audio, fromBuffer);
+  // null removes a field: any of the eleven, beside values.
+  const removal: WritableAudioTags = {
+    title: null,
+    artists: null,
+    album: null,
+    year: null,
+    genre: null,
+    track: null,
+    albumArtists: null,
+    comment: null,
+    disc: null,
+    image: null,
+    allImages: null,
+  };
+  await tagsmith.writeTags(path, removal);
+  await tagsmith.writeTagsToBuffer(audio, { title: 'kept', comment: null, image: null });
   const rewritten: Buffer = await tagsmith.writeTagsToBuffer(audio, { title: 'only this' });
   const cleared: void = await tagsmith.clearTags(path);
   const emptied: Buffer = await tagsmith.clearTagsToBuffer(rewritten);
@@ -188,8 +215,17 @@ async function wrongCalls(path: string, audio: Buffer, picture: Buffer): Promise
   await tagsmith.writeTags(path, { artists: 'A' });
   // @ts-expect-error: positions hold numbers
   await tagsmith.writeTags(path, { track: { no: '3' } });
-  // @ts-expect-error: null is refused
-  await tagsmith.writeTags(path, { title: null });
+  // @ts-expect-error: the record itself is no field: null is refused
+  await tagsmith.writeTags(path, null);
+  // @ts-expect-error: null only for a whole field, not for an element
+  await tagsmith.writeTags(path, { artists: ['A', null] });
+  // @ts-expect-error: null only for a whole field, not for a part of a position
+  await tagsmith.writeTags(path, { track: { no: null } });
+  // @ts-expect-error: null only for a whole field, not for a text of a picture
+  await tagsmith.writeTags(path, { image: { data: picture, picType: 'Other', mimeType: null } });
+  // @ts-expect-error: a read result holds no null
+  const readTitle: string | undefined = ({} as WritableAudioTags).title;
+  void readTitle;
   // @ts-expect-error: a picture needs its bytes
   await tagsmith.writeTags(path, { image: { picType: 'CoverFront' } });
   // @ts-expect-error: a picture type by name, not by number
