@@ -21,8 +21,7 @@ Stored stored_form(const ItemValue& value) {
             {reinterpret_cast<const uint8_t*>(text->text.data()), text->text.size()}};
   }
   if (const auto* url = std::get_if<LocatorValue>(&value)) {
-    return {data_type::kUtf8,
-            {reinterpret_cast<const uint8_t*>(url->url.data()), url->url.size()}};
+    return {data_type::kUtf8, {reinterpret_cast<const uint8_t*>(url->url.data()), url->url.size()}};
   }
   return {data_type::kImplicit, std::get<BinaryValue>(value).bytes};
 }

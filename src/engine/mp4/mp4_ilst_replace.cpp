@@ -110,9 +110,8 @@ std::vector<uint8_t> Mp4Ilst::with_values(size_t index, std::string_view write_n
     }
   }
   if (data_children.empty()) append_values();
-  std::vector<uint8_t> out =
-      mp4::resized_header(atom.first(static_cast<size_t>(start)), stored.header,
-                          start + body.size());
+  std::vector<uint8_t> out = mp4::resized_header(atom.first(static_cast<size_t>(start)),
+                                                 stored.header, start + body.size());
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
