@@ -218,10 +218,18 @@ Result<std::optional<MetadataChange>> fit_in_meta(const FileLayout& layout, cons
     return std::optional<MetadataChange>();
   }
   const MetaLocation& meta = *layout.tag->meta;
-  const ByteRange region =
+  ByteRange region =
       range_of(meta.children, run_around(meta.children, *meta.ilst), meta.meta.end());
-  const auto room = room_kept(layout, region.length, ilst.rendered_size());
+  auto room = room_kept(layout, region.length, ilst.rendered_size());
   if (!room) return std::optional<MetadataChange>();
+  // An ilst of the old size replaces the old one alone: the free boxes stay
+  // where the tagger left them (AtomicParsley's before the ilst), so the same
+  // tag written again is the same bytes, which the save does not write.
+  const BoxHeader& old_ilst = meta.children[*meta.ilst];
+  if (ilst.rendered_size() == old_ilst.size) {
+    region = {old_ilst.offset, old_ilst.size};
+    room = 0;
+  }
   std::vector<uint8_t> bytes;
   if (auto rendered = ilst.render_into(bytes, options, static_cast<size_t>(*room)); !rendered) {
     return unexpected(std::move(rendered).error());

@@ -16,7 +16,8 @@
 //     edit fits case 1. A tag whose old space is more than a save keeps (a
 //     large picture removed) shrinks to this form.
 // So a tag that fits its old space keeps its old size, and nothing after it
-// moves.
+// moves. An ilst of its old size replaces the old one alone, its free
+// neighbours left where they were.
 // Whatever room is left goes into a free box right after the ilst, where the
 // next edit finds it. Boxes are created where missing: udta at the end of
 // moov, meta at the end of udta (a full box with an hdlr of type "mdir"),

@@ -4,6 +4,7 @@
 // free space than a save keeps gives it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include "external_tools.h"
@@ -131,6 +132,33 @@ TEST(Mp4SaveFreeSpace, ARecordThatFitsTheTaggersFreeSpaceMovesNothingAndIsStable
               "ALBUMARTISTS=Ann\n"
               "ALBUMARTISTS=Ben\n"
               "trkn=3/12\n");
+  }
+}
+
+// Every key replaced by the values it reads as: the tag as stored, so the
+// save writes nothing, wherever the tagger put its free space.
+TEST(Mp4SaveFreeSpace, TheValuesAFileHoldsWrittenAgainWriteNothing) {
+  for (const char* name : {"free-space-atomicparsley.m4a", "free-space-mutagen-lists.m4a"}) {
+    SCOPED_TRACE(name);
+    const Bytes file = fixture_bytes(std::string("m4a/") + name);
+    const GenericTag view = read_generic(file);
+    ASSERT_GE(view.items.size(), 3u);
+    auto saved = save_edited(file, [&](NativeTag& tag) {
+      std::vector<ItemKey> keys;
+      for (const TagItem& item : view.items) {
+        if (std::find(keys.begin(), keys.end(), item.key) == keys.end()) keys.push_back(item.key);
+      }
+      for (ItemKey key : keys) {
+        std::vector<TagItem> items;
+        for (const TagItem& item : view.items) {
+          if (item.key == key) items.push_back(item);
+        }
+        tag.replace_items(key, items);
+      }
+    });
+    ASSERT_TRUE(saved) << saved.error().text();
+    EXPECT_TRUE(saved->plan.empty());
+    EXPECT_EQ(saved->bytes, file);
   }
 }
 
