@@ -90,7 +90,9 @@ print("trkn=%d/%d" % tags["trkn"][0])
 )";
 
 TEST(Mp4SaveFreeSpace, ARecordThatFitsTheTaggersFreeSpaceMovesNothingAndIsStable) {
-  if (auto missing = missing_tools({"ffmpeg"}, {"mutagen.mp4"})) return skip_or_fail(*missing);
+  if (auto missing = missing_tools({"ffmpeg", "exiftool"}, {"mutagen.mp4"})) {
+    return skip_or_fail(*missing);
+  }
   const TempDir dir("mp4-free");
   for (const char* name : {"free-space-atomicparsley.m4a", "free-space-mutagen-lists.m4a"}) {
     SCOPED_TRACE(name);
@@ -132,6 +134,12 @@ TEST(Mp4SaveFreeSpace, ARecordThatFitsTheTaggersFreeSpaceMovesNothingAndIsStable
               "ALBUMARTISTS=Ann\n"
               "ALBUMARTISTS=Ben\n"
               "trkn=3/12\n");
+    // exiftool reads each list as an array of its values.
+    const auto json = run_command("exiftool -j -G1 " + quoted(written) + " 2>/dev/null");
+    for (const char* field : {R"("iTunes:Artists": ["Crosby, Stills, Nash & Young","Neil Young"])",
+                              R"("iTunes:ALBUMARTISTS": ["Ann","Ben"])"}) {
+      EXPECT_NE(json.output.find(field), std::string::npos) << field << "\n" << json.output;
+    }
   }
 }
 
@@ -143,6 +151,11 @@ TEST(Mp4SaveFreeSpace, TheValuesAFileHoldsWrittenAgainWriteNothing) {
     const Bytes file = fixture_bytes(std::string("m4a/") + name);
     const GenericTag view = read_generic(file);
     ASSERT_GE(view.items.size(), 3u);
+    if (std::string_view(name).find("lists") != std::string_view::npos) {
+      // mutagen's list: one freeform atom with a data atom per value.
+      EXPECT_EQ(texts_of(view, ItemKey::TrackArtists),
+                (std::vector<std::string>{"Crosby, Stills, Nash & Young", "Neil Young"}));
+    }
     auto saved = save_edited(file, [&](NativeTag& tag) {
       std::vector<ItemKey> keys;
       for (const TagItem& item : view.items) {
