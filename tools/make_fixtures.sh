@@ -14,6 +14,7 @@ mkdir -p "$out"
 "$here/fixtures/real_taggers.sh" "$out"
 "$here/fixtures/mp4_write.sh" "$out"
 "$here/fixtures/interop.sh" "$out"
+"$here/fixtures/mp4_free_space.sh" "$out"
 
 # --- RF64/BW64 WAV and files that are no audio of ours ----------------------
 # RF64 from ffmpeg (-rf64 always): untagged, written to a pipe (ds64 sizes

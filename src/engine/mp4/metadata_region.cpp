@@ -9,6 +9,8 @@
 namespace tagsmith::engine::mp4 {
 namespace {
 
+constexpr uint64_t kMostRoomKept = 64 * 1024;
+
 constexpr FourCC kMetadataHandler = fourcc("mdir");
 constexpr FourCC kAppleManufacturer = fourcc("appl");
 
@@ -139,14 +141,21 @@ Result<UdtaBuilder> UdtaBuilder::prepare(const FileLayout& layout, ByteStream& s
     return builder;
   }
   const MetaLocation& meta = *tag->meta;
+  // The free boxes next to meta in udta are room for the new ilst too.
+  ByteRange meta_run = {meta.meta.offset, meta.meta.size};
+  if (tag->meta_index && *tag->meta_index < tag->udta_children.size() &&
+      tag->udta_children[*tag->meta_index].offset == meta.meta.offset) {
+    meta_run =
+        range_of(tag->udta_children, run_around(tag->udta_children, *tag->meta_index), udta.end());
+  }
   builder.meta_full_box_ = meta.is_full_box;
   builder.meta_version_flags_ = meta.version_flags;
   const uint64_t children_start = meta.meta.payload_offset() + (meta.is_full_box ? 4 : 0);
   const Run run = meta.ilst ? run_around(meta.children, *meta.ilst) : trailing_free(meta.children);
   const ByteRange replaced = range_of(meta.children, run, meta.meta.end());
   const std::pair<ByteRange, std::vector<uint8_t>*> parts[] = {
-      {{udta.payload_offset(), meta.meta.offset - udta.payload_offset()}, &builder.udta_before_},
-      {{meta.meta.end(), udta.end() - meta.meta.end()}, &builder.udta_after_},
+      {{udta.payload_offset(), meta_run.offset - udta.payload_offset()}, &builder.udta_before_},
+      {{meta_run.end(), udta.end() - meta_run.end()}, &builder.udta_after_},
       {{children_start, replaced.offset - children_start}, &builder.meta_before_},
       {{replaced.end(), meta.meta.end() - replaced.end()}, &builder.meta_after_},
   };
@@ -187,6 +196,21 @@ Result<std::vector<uint8_t>> UdtaBuilder::build(const Mp4Ilst& ilst, const Write
   return out;
 }
 
+// The most free space a save leaves next to the tag: more (a large picture
+// removed, say) is given back rather than kept.
+uint64_t most_room(const FileLayout& layout) noexcept {
+  return std::max<uint64_t>(kMostRoomKept, layout.file_size / 100);
+}
+
+// The room left when `needed` bytes go into `available`, unless it is too
+// little for a free box or more than a save keeps.
+std::optional<uint64_t> room_kept(const FileLayout& layout, uint64_t available,
+                                  uint64_t needed) noexcept {
+  const auto room = room_for(available, needed);
+  if (!room || *room > most_room(layout)) return std::nullopt;
+  return room;
+}
+
 // Case 1: the ilst and the free boxes next to it in meta.
 Result<std::optional<MetadataChange>> fit_in_meta(const FileLayout& layout, const Mp4Ilst& ilst,
                                                   const WriteOptions& options) {
@@ -194,10 +218,18 @@ Result<std::optional<MetadataChange>> fit_in_meta(const FileLayout& layout, cons
     return std::optional<MetadataChange>();
   }
   const MetaLocation& meta = *layout.tag->meta;
-  const ByteRange region =
+  ByteRange region =
       range_of(meta.children, run_around(meta.children, *meta.ilst), meta.meta.end());
-  const auto room = room_for(region.length, ilst.rendered_size());
+  auto room = room_kept(layout, region.length, ilst.rendered_size());
   if (!room) return std::optional<MetadataChange>();
+  // An ilst of the old size replaces the old one alone: the free boxes stay
+  // where the tagger left them (AtomicParsley's before the ilst), so the same
+  // tag written again is the same bytes, which the save does not write.
+  const BoxHeader& old_ilst = meta.children[*meta.ilst];
+  if (ilst.rendered_size() == old_ilst.size) {
+    region = {old_ilst.offset, old_ilst.size};
+    room = 0;
+  }
   std::vector<uint8_t> bytes;
   if (auto rendered = ilst.render_into(bytes, options, static_cast<size_t>(*room)); !rendered) {
     return unexpected(std::move(rendered).error());
@@ -231,12 +263,11 @@ Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& sour
   if (!builder) return unexpected(std::move(builder).error());
   const ByteRange region = builder->region();
   const uint64_t needed = builder->size(ilst.rendered_size(), 0);
-  const uint64_t padding = options.preferred_padding;
   MetadataChange change;
   change.closed_box = builder->closed_last_child();
 
   // Case 2: inside the space udta and its free neighbours take in moov.
-  if (auto room = room_for(region.length, needed)) {
+  if (auto room = room_kept(layout, region.length, needed)) {
     auto udta = builder->build(ilst, options, *room);
     if (!udta) return unexpected(std::move(udta).error());
     change.splices.push_back({region, std::move(*udta)});
@@ -244,23 +275,35 @@ Result<MetadataChange> place_metadata(const FileLayout& layout, ByteStream& sour
   }
 
   // Case 3: moov grows into the free boxes after it; the moov children after
-  // the new udta move up with it.
+  // the new udta move up with it. Not when the tag's own space is more than
+  // a save keeps (case 4 gives that back). Of much free space after moov,
+  // moov takes what it needs and the padding, and the rest stays a free box
+  // after it.
+  const uint64_t padding = options.preferred_padding < kMinBoxSize ? 0 : options.preferred_padding;
   const uint64_t free_after = free_after_moov(layout);
-  if (auto room = room_for(region.length + free_after, needed); room && free_after != 0) {
+  const bool own_space_kept = region.length < needed || region.length - needed <= most_room(layout);
+  if (auto room = room_for(region.length + free_after, needed);
+      room && free_after != 0 && own_space_kept) {
+    uint64_t left_after = 0;
+    if (*room > most_room(layout) && *room > padding + kMinBoxSize) {
+      left_after = *room - padding;
+      *room = padding;
+    }
     const uint64_t rest_size = layout.moov.end() - region.end();
-    auto udta = builder->build(ilst, options, *room, static_cast<size_t>(rest_size));
+    auto udta = builder->build(ilst, options, *room, static_cast<size_t>(rest_size + left_after));
     if (!udta) return unexpected(std::move(udta).error());
     auto rest = read_source(source, {region.end(), rest_size});
     if (!rest) return unexpected(std::move(rest).error());
     udta->insert(udta->end(), rest->begin(), rest->end());
+    if (left_after != 0) append_free_box(*udta, left_after);
     const ByteRange replaced{region.offset, layout.moov.end() + free_after - region.offset};
     change.splices.push_back({replaced, std::move(*udta)});
-    change.moov_growth = static_cast<int64_t>(free_after);
+    change.moov_growth = static_cast<int64_t>(free_after) - static_cast<int64_t>(left_after);
     return change;
   }
 
   // Case 4: moov changes size.
-  auto udta = builder->build(ilst, options, padding < kMinBoxSize ? 0 : padding);
+  auto udta = builder->build(ilst, options, padding);
   if (!udta) return unexpected(std::move(udta).error());
   change.moov_growth = static_cast<int64_t>(udta->size()) - static_cast<int64_t>(region.length);
   change.shift = change.moov_growth;

@@ -1,15 +1,23 @@
 // Placing a new ilst into moov/udta/meta, reusing free space where it can.
 //
 // In order of preference (the first that fits wins; "fits" means the space
-// is filled exactly or leaves room for a free box, which needs 8 bytes):
+// is filled exactly or leaves room for a free box, which needs 8 bytes, and
+// no more room than a save keeps: 64 KiB, or 1 % of the file when that is
+// more):
 //  1. the old ilst and the free boxes next to it in meta;
-//  2. the udta box and the free boxes next to it in moov, udta and meta
-//     rebuilt around the new ilst;
+//  2. the udta box and the free boxes next to it in moov, udta (the free
+//     boxes next to meta) and meta rebuilt around the new ilst;
 //  3. moov and the free boxes right after it at the top level: moov grows
-//     into them, nothing after them moves;
+//     into them, nothing after them moves. Of more free space than a save
+//     keeps it takes `padding` bytes of room, and the rest stays a free box
+//     after moov;
 //  4. moov grows or shrinks, and everything after it moves. The new meta then
 //     leaves `padding` bytes of free space after the ilst, so that the next
-//     edit fits case 1.
+//     edit fits case 1. A tag whose old space is more than a save keeps (a
+//     large picture removed) shrinks to this form.
+// So a tag that fits its old space keeps its old size, and nothing after it
+// moves. An ilst of its old size replaces the old one alone, its free
+// neighbours left where they were.
 // Whatever room is left goes into a free box right after the ilst, where the
 // next edit finds it. Boxes are created where missing: udta at the end of
 // moov, meta at the end of udta (a full box with an hdlr of type "mdir"),

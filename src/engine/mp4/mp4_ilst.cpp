@@ -135,12 +135,22 @@ void Mp4Ilst::store_parts(size_t index, std::vector<SharedBytes> parts, mp4::Ils
 }
 
 void Mp4Ilst::place_item(size_t index, mp4::IlstItem item, bool insert) {
+  if (item.type() == mp4::box::kCoverArt) {
+    cover_place_.reset();
+  } else if (insert && cover_place_ && index < *cover_place_) {
+    ++*cover_place_;
+  }
   const auto at = items_.begin() + static_cast<std::ptrdiff_t>(index);
   if (insert) {
     items_.insert(at, std::move(item));
   } else {
     *at = std::move(item);
   }
+}
+
+void Mp4Ilst::erase_item(size_t index) {
+  if (cover_place_ && index < *cover_place_) --*cover_place_;
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 size_t Mp4Ilst::append_position() const noexcept {

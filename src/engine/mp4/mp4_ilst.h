@@ -11,10 +11,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/io/shared_bytes.h"
 #include "engine/mp4/ilst_item.h"
+#include "engine/mp4/number_pair.h"
 #include "engine/native_tag.h"
 
 namespace tagsmith::engine {
@@ -48,12 +50,23 @@ class Mp4Ilst final : public NativeTag {
   // the pair that does not have it set yet.
   void append_item(const TagItem& item) override;
 
+  // The new atom takes the place of the first intact atom of the key, with
+  // one data atom per item (a list: several data atoms in one atom), and the
+  // other atoms of the key go. A stored data atom that already holds its
+  // value as it would be written is kept as stored, so an atom replaced by
+  // its own values keeps its bytes. A trkn or disk part is written into the
+  // pair where it is stored.
+  void replace_items(ItemKey key, const std::vector<TagItem>& items) override;
+  bool holds(ItemKey key) const override;
+
   bool accepts_pictures() const noexcept override { return true; }
   // Every covr picture has the front-cover type, so this removes all of them
-  // or none.
+  // or none. The next picture added goes where the first covr atom was.
   void remove_pictures(const std::function<bool(uint32_t type_code)>& which) override;
   // A covr data atom whose type code names the MIME type (JPEG, PNG, BMP,
-  // GIF; implicit for any other); type and description are not stored.
+  // GIF; implicit for any other); type and description are not stored. The
+  // covr atom it makes, when there is none, takes the place of the one that
+  // remove_pictures() removed, else goes after the others.
   void add_picture(Picture picture, PicturePlace place) override;
 
   // A tag that was given a value it cannot store is not empty: its save
@@ -99,10 +112,23 @@ class Mp4Ilst final : public NativeTag {
   // copied) and the item the parts make, which the caller worked out.
   void store_parts(size_t index, std::vector<SharedBytes> parts, mp4::IlstItem item, bool insert);
   void place_item(size_t index, mp4::IlstItem item, bool insert);
+  // Every erase of an item goes through here, which keeps cover_place_ on
+  // the item it points at.
+  void erase_item(size_t index);
   // Where a new atom goes: after the others, but before a damaged rest of
   // the ilst, which would otherwise swallow it when the tag is read again.
   size_t append_position() const noexcept;
   void append_pair_part(ItemKey key, const TagItem& item);
+  // replace_items for a trkn or disk part; false (nothing changed) when the
+  // value is not one the pair stores in place.
+  bool replace_pair_part(ItemKey key, const TagItem& item);
+  // Clears the key's part of the pair atom at `index`, in its data atoms
+  // from `from_data` on; the atom goes when no part is left set in it.
+  void clear_pair_part(size_t index, mp4::PairSlot slot, size_t from_data = 0);
+  // The atom at `index` with its data atoms replaced by the values (an atom
+  // of the write name in its place when it has another name).
+  std::vector<uint8_t> with_values(size_t index, std::string_view write_name,
+                                   const std::vector<TagItem>& items) const;
 
   // The ranges of items_ index the stored atoms and, behind them, the atoms
   // built by edits, each in segments of its own (a cover atom in several: a
@@ -112,6 +138,9 @@ class Mp4Ilst final : public NativeTag {
   std::vector<Segment> added_;
   std::vector<mp4::IlstItem> items_;
   bool read_pictures_ = true;
+  // Where remove_pictures() took the first covr atom out, while no covr atom
+  // is stored: the index the next new covr atom goes to.
+  std::optional<size_t> cover_place_;
   // What the first value that could not be stored was, for render().
   std::optional<std::string> unstorable_;
 };

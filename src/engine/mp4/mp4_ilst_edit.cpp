@@ -1,8 +1,10 @@
 // The write side of Mp4Ilst: edits by generic key and pictures.
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "engine/mp4/item_atoms.h"
+#include "engine/mp4/item_values.h"
 #include "engine/mp4/mp4_ilst.h"
 #include "engine/mp4/mp4_keys.h"
 #include "engine/mp4/number_pair.h"
@@ -11,29 +13,9 @@ namespace tagsmith::engine {
 namespace {
 
 using mp4::IlstItem;
-
-// The key text an item atom is looked up by: its name, or for a freeform
-// atom "----:<mean>:<name>".
-std::optional<std::string> lookup_name(const IlstItem& item) {
-  if (!item.is_freeform()) return std::string(mp4::fourcc_bytes(item.type()));
-  if (!item.mean || !item.name) return std::nullopt;
-  return mp4::freeform_key(*item.mean, *item.name);
-}
-
-// The generic key an intact text atom reads as (the view's rule); pairs and
-// covr are handled on their own.
-std::optional<ItemKey> text_key_of(const IlstItem& item) {
-  if (!item.intact || mp4::pair_keys(item.type()) || item.type() == mp4::box::kCoverArt) {
-    return std::nullopt;
-  }
-  const auto name = lookup_name(item);
-  if (!name) return std::nullopt;
-  return mp4::key_for_name(*name);
-}
-
-bool is_intact_cover(const IlstItem& item) {
-  return item.intact && item.type() == mp4::box::kCoverArt;
-}
+using mp4::is_intact_cover;
+using mp4::lookup_name;
+using mp4::text_key_of;
 
 uint32_t cover_type_code(const std::optional<MimeType>& mime) {
   if (!mime) return mp4::data_type::kImplicit;
@@ -44,29 +26,6 @@ uint32_t cover_type_code(const std::optional<MimeType>& mime) {
     case MimeType::Kind::Gif: return mp4::data_type::kGif;
     default: return mp4::data_type::kImplicit;
   }
-}
-
-// The data atom of a text item's value.
-std::vector<uint8_t> value_atom(const ItemValue& value) {
-  if (const auto* text = std::get_if<TextValue>(&value)) {
-    return mp4::data_atom(mp4::data_type::kUtf8,
-                          {reinterpret_cast<const uint8_t*>(text->text.data()), text->text.size()});
-  }
-  if (const auto* url = std::get_if<LocatorValue>(&value)) {
-    return mp4::data_atom(mp4::data_type::kUtf8,
-                          {reinterpret_cast<const uint8_t*>(url->url.data()), url->url.size()});
-  }
-  return mp4::data_atom(mp4::data_type::kImplicit, std::get<BinaryValue>(value).bytes);
-}
-
-// A new atom of a write name with one data atom.
-std::vector<uint8_t> new_atom(std::string_view write_name, std::vector<uint8_t> data) {
-  const std::vector<uint8_t> children[] = {std::move(data)};
-  if (auto freeform = mp4::split_freeform_key(write_name)) {
-    return mp4::freeform_atom(freeform->mean, freeform->name, children);
-  }
-  return mp4::item_atom(mp4::fourcc_at({reinterpret_cast<const uint8_t*>(write_name.data()), 4}),
-                        children);
 }
 
 }  // namespace
@@ -80,27 +39,32 @@ void Mp4Ilst::remove_items(ItemKey key) {
   for (size_t i = items_.size(); i-- > 0;) {
     const IlstItem& item = items_[i];
     if (!slot) {
-      if (text_key_of(item) == key) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (text_key_of(item) == key) erase_item(i);
       continue;
     }
-    if (!item.intact || item.type() != slot->type) continue;
-    const auto stored = bytes(item.header);
-    std::vector<uint8_t> atom(stored.begin(), stored.end());
-    bool changed = false;
-    bool holds_a_part = false;
-    for (const mp4::DataAtom& data : item.data) {
-      const size_t at = static_cast<size_t>(data.payload.offset - item.header.offset);
-      const std::span<uint8_t> payload(atom.data() + at, static_cast<size_t>(data.payload.length));
-      if (mp4::read_number_pair(payload).get(slot->part) != 0) {
-        changed = mp4::write_pair_part(payload, slot->part, 0) || changed;
-      }
-      if (!mp4::read_number_pair(payload).is_unset()) holds_a_part = true;
+    if (item.intact && item.type() == slot->type) clear_pair_part(i, *slot);
+  }
+}
+
+void Mp4Ilst::clear_pair_part(size_t index, mp4::PairSlot slot, size_t from_data) {
+  const IlstItem& item = items_[index];
+  const auto stored = bytes(item.header);
+  std::vector<uint8_t> atom(stored.begin(), stored.end());
+  bool changed = false;
+  bool holds_a_part = false;
+  for (size_t d = 0; d < item.data.size(); ++d) {
+    const mp4::DataAtom& data = item.data[d];
+    const size_t at = static_cast<size_t>(data.payload.offset - item.header.offset);
+    const std::span<uint8_t> payload(atom.data() + at, static_cast<size_t>(data.payload.length));
+    if (d >= from_data && mp4::read_number_pair(payload).get(slot.part) != 0) {
+      changed = mp4::write_pair_part(payload, slot.part, 0) || changed;
     }
-    if (!holds_a_part) {
-      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-    } else if (changed) {
-      store_atom(i, std::move(atom), false);
-    }
+    if (!mp4::read_number_pair(payload).is_unset()) holds_a_part = true;
+  }
+  if (!holds_a_part) {
+    erase_item(index);
+  } else if (changed) {
+    store_atom(index, std::move(atom), false);
   }
 }
 
@@ -111,7 +75,7 @@ void Mp4Ilst::append_item(const TagItem& item) {
     append_pair_part(item.key, item);
     return;
   }
-  std::vector<uint8_t> data = value_atom(item.value);
+  std::vector<uint8_t> data = mp4::value_atom(item.value);
   for (size_t i = items_.size(); i-- > 0;) {
     const IlstItem& stored = items_[i];
     const auto name = lookup_name(stored);
@@ -122,7 +86,8 @@ void Mp4Ilst::append_item(const TagItem& item) {
                false);
     return;
   }
-  store_atom(append_position(), new_atom(*write_name, std::move(data)), true);
+  const std::vector<uint8_t> children[] = {std::move(data)};
+  store_atom(append_position(), mp4::new_atom(*write_name, children), true);
 }
 
 void Mp4Ilst::append_pair_part(ItemKey key, const TagItem& item) {
@@ -172,7 +137,11 @@ void Mp4Ilst::append_pair_part(ItemKey key, const TagItem& item) {
 
 void Mp4Ilst::remove_pictures(const std::function<bool(uint32_t type_code)>& which) {
   if (!which(kCoverPictureType)) return;
-  std::erase_if(items_, is_intact_cover);
+  for (size_t i = items_.size(); i-- > 0;) {
+    if (!is_intact_cover(items_[i])) continue;
+    erase_item(i);
+    cover_place_ = i;
+  }
 }
 
 // The picture goes into a data atom of its own, and the data atom into the
@@ -207,7 +176,9 @@ void Mp4Ilst::add_picture(Picture picture, PicturePlace place) {
     std::vector<SharedBytes> parts;
     parts.push_back(SharedBytes::adopt(std::move(head)));
     parts.push_back(std::move(picture.data));
-    store_parts(append_position(), std::move(parts), std::move(item), true);
+    const size_t index =
+        cover_place_ ? std::min(*cover_place_, append_position()) : append_position();
+    store_parts(index, std::move(parts), std::move(item), true);
     return;
   }
 

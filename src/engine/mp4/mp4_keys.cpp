@@ -19,6 +19,7 @@ constexpr std::array kRows{
                "\xA9"
                "alb"},
     KeyMapping{ItemKey::AlbumArtist, "aART"},
+    KeyMapping{ItemKey::AlbumArtists, "----:com.apple.iTunes:ALBUMARTISTS"},
     KeyMapping{ItemKey::Genre,
                "\xA9"
                "gen"},

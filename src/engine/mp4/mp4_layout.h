@@ -8,7 +8,8 @@
 // An emptied tag (a clear) stays an empty ilst box inside its meta, its
 // space going to a free box beside it: udta, meta, hdlr and every other box
 // the file had stay where they were, the change fits in place without moving
-// the audio, and the next write reuses the space. A file without an ilst is
+// the audio, and the next write reuses the space (unless that space is more
+// than a save keeps as free space, metadata_region.h: then moov shrinks). A file without an ilst is
 // left unchanged by an empty tag: no boxes are created for nothing.
 #pragma once
 

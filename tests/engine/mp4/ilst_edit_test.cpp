@@ -407,9 +407,10 @@ TEST(Mp4IlstEdit, EveryCoverIsAFrontCoverSoAFrontCoverReplacesThemAll) {
   };
   const Atom title_atom{std::string(kTitle), {{1, text("T")}}};
   const Case cases[] = {
+      // The new covr atom takes the place of the one removed.
       {"front covers",
        [](uint32_t code) { return code == 3; },
-       {title_atom, {"covr", {{14, Bytes{9}}}}}},
+       {{"covr", {{14, Bytes{9}}}}, title_atom}},
       {"other pictures",
        [](uint32_t code) { return code != 3; },
        {{"covr", {{14, Bytes{9}}, {13, Bytes{1}}, {14, Bytes{2}}}}, title_atom}},
