@@ -162,7 +162,10 @@ TEST(ApeEditing, RulesOnStoredItems) {
 
 TEST(ApeEditing, AcceptsTheKeysOfTheTable) {
   const ApeTag tag = tag_of({});
-  const std::vector<ItemKey> refused{ItemKey::RecordingDate, ItemKey::OriginalReleaseDate};
+  // No APE item holds these: the comment forms other than "Comment" are
+  // ID3v2 and Vorbis notions.
+  const std::vector<ItemKey> refused{ItemKey::RecordingDate, ItemKey::OriginalReleaseDate,
+                                     ItemKey::DescribedComment, ItemKey::AlternateComment};
   for (ItemKey key : known_item_keys()) {
     const bool expected = std::find(refused.begin(), refused.end(), key) == refused.end();
     EXPECT_EQ(tag.accepts(key), expected) << item_key_name(key);
@@ -214,6 +217,7 @@ TEST(ApeEditing, EditsReadBackThroughTheView) {
       item("Album", "Al"),
       item("Album Artist", "X"),
       item("ALBUMARTIST", "Y"),
+      item("Album Artists", "X\000Z"s),
       item("Genre", "G"),
       item("comment", "C"),
       item("Year", "1999"),

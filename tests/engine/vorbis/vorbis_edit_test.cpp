@@ -2,6 +2,7 @@
 // which order and with which names, as the comment structure stores them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,15 +154,35 @@ TEST(VorbisEdit, AfterASplitTheViewReadsTheNumberAndTheTotalOfTheEdit) {
 
 TEST(VorbisEdit, EveryKeyOfTheKeyTableIsAcceptedAndWrittenUnderItsFirstName) {
   const std::vector<std::pair<ItemKey, std::string>> names{
-      {ItemKey::TrackTitle, "TITLE"},        {ItemKey::TrackArtist, "ARTIST"},
-      {ItemKey::TrackArtists, "ARTISTS"},    {ItemKey::AlbumTitle, "ALBUM"},
-      {ItemKey::AlbumArtist, "ALBUMARTIST"}, {ItemKey::Genre, "GENRE"},
-      {ItemKey::Comment, "COMMENT"},         {ItemKey::Year, "YEAR"},
-      {ItemKey::RecordingDate, "DATE"},      {ItemKey::OriginalReleaseDate, "ORIGINALDATE"},
-      {ItemKey::TrackNumber, "TRACKNUMBER"}, {ItemKey::TrackTotal, "TRACKTOTAL"},
-      {ItemKey::DiscNumber, "DISCNUMBER"},   {ItemKey::DiscTotal, "DISCTOTAL"},
+      {ItemKey::TrackTitle, "TITLE"},
+      {ItemKey::TrackArtist, "ARTIST"},
+      {ItemKey::TrackArtists, "ARTISTS"},
+      {ItemKey::AlbumTitle, "ALBUM"},
+      {ItemKey::AlbumArtist, "ALBUMARTIST"},
+      {ItemKey::AlbumArtists, "ALBUMARTISTS"},
+      {ItemKey::Genre, "GENRE"},
+      {ItemKey::Comment, "COMMENT"},
+      {ItemKey::AlternateComment, "DESCRIPTION"},
+      {ItemKey::Year, "YEAR"},
+      {ItemKey::RecordingDate, "DATE"},
+      {ItemKey::OriginalReleaseDate, "ORIGINALDATE"},
+      {ItemKey::TrackNumber, "TRACKNUMBER"},
+      {ItemKey::TrackTotal, "TRACKTOTAL"},
+      {ItemKey::DiscNumber, "DISCNUMBER"},
+      {ItemKey::DiscTotal, "DISCTOTAL"},
   };
-  ASSERT_EQ(names.size(), known_item_keys().size());
+  // Every known key is either named above or has no Vorbis field.
+  const std::vector<ItemKey> without_field{ItemKey::DescribedComment};
+  for (const ItemKey key : known_item_keys()) {
+    const bool named = std::any_of(names.begin(), names.end(),
+                                   [&](const auto& entry) { return entry.first == key; });
+    const bool fieldless =
+        std::find(without_field.begin(), without_field.end(), key) != without_field.end();
+    EXPECT_NE(named, fieldless) << item_key_name(key);
+    if (fieldless) {
+      EXPECT_FALSE(parsed({}).accepts(key)) << item_key_name(key);
+    }
+  }
   for (const auto& [key, name] : names) {
     SCOPED_TRACE(name);
     VorbisComments tag = parsed({});
