@@ -198,7 +198,10 @@ void ApeTag::replace_items(ItemKey key, const std::vector<TagItem>& items) {
 }
 
 bool ApeTag::holds(ItemKey key) const {
-  if (key == ItemKey::Unknown) return false;
+  if (key == ItemKey::Unknown) {
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const ApeItem& item) { return !ape_key_table().key_for(item.key); });
+  }
   return std::any_of(items_.begin(), items_.end(), [&](const ApeItem& item) {
     if (!reads_as(item, key)) return false;
     // Only a text value with a "/" gives a total.

@@ -92,8 +92,9 @@ void VorbisComments::replace_items(ItemKey key, const std::vector<TagItem>& item
     if (item.key != key) continue;
     if (auto field = field_of(item)) added.push_back(std::move(*field));
   }
-  const auto first = std::find_if(fields_.begin(), fields_.end(),
-                                  [&](const CommentField& field) { return has_name_of(field, key); });
+  const auto first = std::find_if(fields_.begin(), fields_.end(), [&](const CommentField& field) {
+    return has_name_of(field, key);
+  });
   // The new fields go where the first replaced one was: the fields before
   // it stay before them, those after it (replaced ones aside) after them.
   const auto place = static_cast<size_t>(first - fields_.begin());
@@ -103,6 +104,12 @@ void VorbisComments::replace_items(ItemKey key, const std::vector<TagItem>& item
 }
 
 bool VorbisComments::holds(ItemKey key) const {
+  if (key == ItemKey::Unknown) {
+    return std::any_of(fields_.begin(), fields_.end(), [](const CommentField& field) {
+      return !field.unnamed && !is_picture_field_name(field.name) &&
+             !vorbis_key_table().key_for(field.name);
+    });
+  }
   if (!accepts(key)) return false;
   const auto reads_as = [&](ItemKey stored) {
     return std::any_of(fields_.begin(), fields_.end(), [&](const CommentField& field) {

@@ -425,10 +425,13 @@ TEST(ApeEditing, HoldsWhatTheViewReads) {
       item("Disc", "/2"), item("Comment", "c", kBinary), item("Mood", "m")};
   const ApeTag tag = tag_of(items);
   const GenericTag view = tag.to_generic();
-  for (const ItemKey key : known_item_keys()) {
+  std::vector<ItemKey> keys(known_item_keys().begin(), known_item_keys().end());
+  keys.push_back(ItemKey::Unknown);
+  for (const ItemKey key : keys) {
     EXPECT_EQ(tag.holds(key), view.first(key) != nullptr) << item_key_name(key);
+    EXPECT_EQ(tag_of({item("Title", "t")}).holds(key), key == ItemKey::TrackTitle)
+        << item_key_name(key);
   }
-  EXPECT_FALSE(tag.holds(ItemKey::Unknown));
 }
 
 }  // namespace
