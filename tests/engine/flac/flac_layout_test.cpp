@@ -337,6 +337,7 @@ TEST(FlacLayout, APictureEditKeepsThePicturesOfTheCommentFields) {
   ReadResult reread = read_bytes(out);
   const VorbisComments& written = comments_of(reread);
   EXPECT_EQ(block_bytes(out, 4), block_bytes(file, 4));
+  EXPECT_EQ(block_bytes(out, 6, 1), block_bytes(file, 6, 0));
   ASSERT_EQ(written.block_pictures().size(), 2u);
   ASSERT_EQ(before.size(), 3u);
   EXPECT_EQ(written.to_generic().pictures,
