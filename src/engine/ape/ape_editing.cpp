@@ -160,6 +160,57 @@ void ApeTag::remove_items(ItemKey key) {
   items_ = std::move(kept);
 }
 
+void ApeTag::replace_items(ItemKey key, const std::vector<TagItem>& items) {
+  if (key == ItemKey::Unknown) return;
+  const auto first = std::find_if(items_.begin(), items_.end(),
+                                  [&](const ApeItem& item) { return reads_as(item, key); });
+  const auto place = static_cast<size_t>(first - items_.begin());
+  if (is_position_key(key)) {
+    // "Track" and "Disc" keep their place: the other part stays in the item,
+    // which takes the new part as a fresh append would.
+    remove_items(key);
+    const size_t kept = items_.size();
+    for (const TagItem& item : items) {
+      if (item.key == key) append_item(item);
+    }
+    // A new item (the old one held nothing else) goes where the old one was.
+    if (items_.size() > kept && place < kept) {
+      std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(place),
+                  items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
+    }
+    return;
+  }
+  std::erase_if(items_, [&](const ApeItem& item) { return reads_as(item, key); });
+  if (!accepts(key)) return;
+  std::string text;
+  bool none = true;
+  for (const TagItem& item : items) {
+    const std::string* value = item.text();
+    if (item.key != key || !value) continue;
+    add_value(text, none, sanitize_utf8(*value));
+  }
+  if (none) return;
+  // An empty last value needs a NUL of its own: one trailing NUL only ends
+  // the value before it.
+  if (!text.empty() && text.back() == '\0') text += '\0';
+  const auto at = items_.begin() + static_cast<std::ptrdiff_t>(std::min(place, items_.size()));
+  items_.insert(at, text_item_named(*ape_key_table().write_name(key), text));
+}
+
+bool ApeTag::holds(ItemKey key) const {
+  if (key == ItemKey::Unknown) {
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const ApeItem& item) { return !ape_key_table().key_for(item.key); });
+  }
+  return std::any_of(items_.begin(), items_.end(), [&](const ApeItem& item) {
+    if (!reads_as(item, key)) return false;
+    // Only a text value with a "/" gives a total.
+    if (!is_total_key(key)) return true;
+    return item.type == ApeItemType::Text &&
+           std::find(item.value.begin(), item.value.end(), '/') != item.value.end();
+  });
+}
+
 void ApeTag::append_item(const TagItem& item) {
   if (!accepts(item.key)) return;
   const std::string* text = item.text();

@@ -13,6 +13,7 @@ constexpr std::array kApeKeys{
     KeyMapping{ItemKey::AlbumTitle, "Album"},
     KeyMapping{ItemKey::AlbumArtist, "Album Artist"},
     KeyMapping{ItemKey::AlbumArtist, "ALBUMARTIST"},
+    KeyMapping{ItemKey::AlbumArtists, "Album Artists"},
     KeyMapping{ItemKey::Genre, "Genre"},
     KeyMapping{ItemKey::Comment, "Comment"},
     KeyMapping{ItemKey::Year, "Year"},

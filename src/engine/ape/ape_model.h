@@ -72,6 +72,12 @@ class ApeTag final : public NativeTag {
   bool accepts(ItemKey key) const noexcept override;
   void remove_items(ItemKey key) override;
   void append_item(const TagItem& item) override;
+  // One text item under the key's write name, the values NUL-separated, in
+  // the place of the first item replaced (at the end when none was stored).
+  // A "Track" or "Disc" item keeps its place and its other part: the new
+  // part joins it as append_item joins it.
+  void replace_items(ItemKey key, const std::vector<TagItem>& items) override;
+  bool holds(ItemKey key) const override;
   bool is_empty() const noexcept override { return items_.empty(); }
   // An APEv2 tag with header and footer, whatever version was read; no
   // bytes at all for a tag without items (see ape_render.cpp).

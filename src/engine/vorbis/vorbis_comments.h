@@ -13,22 +13,21 @@
 // framing bit, the "OpusTags" magic); fields that were not changed come out
 // as they were stored.
 //
-// Pictures. Until a picture is edited, the pictures of a tag that was read
-// stay where they were read: picture fields in the fields, FLAC PICTURE
-// blocks in block_pictures(). The first remove_pictures() or add_picture()
-// call takes every decoded picture field out of the fields (with the
-// COVERARTMIME field of each legacy cover) and puts its picture, in
-// picture-list order, at the head of block_pictures(); from then on
-// block_pictures() is the whole picture list and pictures_edited() is true.
-// A new tag (the default constructor: what a clear stores) has no picture
-// fields, and its block_pictures() is its whole picture list from the start,
-// so pictures_edited() is true for it too. A container stores
+// Pictures. A picture stays where it was read, its bytes as stored:
+// picture fields in the fields (a FLAC file's comment may hold some too),
+// FLAC PICTURE blocks in block_pictures(). remove_pictures() takes out the
+// pictures it selects, wherever they are; add_picture() puts a new one first
+// or last in the picture list (see there). So a cover write leaves every
+// other picture field and picture block as it was. A container stores
 // block_pictures() in its own way: FLAC as PICTURE blocks
 // (render_structure(PictureHome::Blocks) leaves them out), Ogg as
 // METADATA_BLOCK_PICTURE fields after the other fields
-// (render_structure(PictureHome::Fields) adds them). So pictures are never
-// stored twice, and a save that edits no picture keeps picture fields as
-// they were.
+// (render_structure(PictureHome::Fields) adds them). pictures_edited() says
+// whether block_pictures() changed since it was read, so that FLAC writes
+// them in place of its stored PICTURE blocks; it is true for a new tag (the
+// default constructor: what a clear stores), whose block_pictures() replace
+// the file's from the start. A picture is never stored twice, and a save
+// that edits no picture keeps every picture as it was.
 //
 // A new tag has no vendor string either: the container writes the vendor of
 // the structure the tag replaces (render_structure's `vendor_if_none`), so a
@@ -89,13 +88,13 @@ class VorbisComments final : public NativeTag {
   const std::vector<CommentField>& fields() const noexcept { return fields_; }
 
   // Pictures the container stores beside the comment structure (the PICTURE
-  // blocks of a FLAC file), in file order; after a picture edit, every
-  // picture of the tag (see above).
+  // blocks of a FLAC file), in file order, and the pictures added to them
+  // (see above).
   const std::vector<FlacPicture>& block_pictures() const noexcept { return block_pictures_; }
   void add_block_picture(FlacPicture picture) { block_pictures_.push_back(std::move(picture)); }
-  // Whether block_pictures() is the whole picture list, which replaces the
-  // pictures the file holds: after remove_pictures() or add_picture(), and
-  // for a new tag. False for a tag as a reader made it.
+  // Whether block_pictures() replaces the picture blocks the file holds:
+  // after an edit that removed or added one of them, and for a new tag.
+  // False for a tag as a reader made it.
   bool pictures_edited() const noexcept { return pictures_edited_; }
 
   // Where the container that read the tag stores block_pictures(); set by
@@ -125,10 +124,22 @@ class VorbisComments final : public NativeTag {
   // Appends NAME=value, NAME the key's first name in the key table (YEAR,
   // DATE, TRACKTOTAL, ...). Text and locator values only.
   void append_item(const TagItem& item) override;
+  // One field per item, under the key's first name, all of them where the
+  // first field of the key was (after the split above), in the items'
+  // order; at the end when the tag had none. Fields of the key's other
+  // names go as remove_items takes them.
+  void replace_items(ItemKey key, const std::vector<TagItem>& items) override;
+  bool holds(ItemKey key) const override;
 
   bool accepts_pictures() const noexcept override { return true; }
+  // Removes the selected decoded picture fields (a legacy cover with its
+  // COVERARTMIME field) and block pictures; every other field and picture
+  // stays as it was.
   void remove_pictures(const std::function<bool(uint32_t type_code)>& which) override;
-  // Stored as a FLAC picture structure (flac_picture_from).
+  // Stored as a FLAC picture structure (flac_picture_from). First: a
+  // METADATA_BLOCK_PICTURE field before the first picture field when the
+  // pictures live in fields and there is one, else the head of
+  // block_pictures(); Last: the end of block_pictures().
   void add_picture(Picture picture, PicturePlace place) override;
 
   // No field of any kind and no picture.
@@ -156,7 +167,6 @@ class VorbisComments final : public NativeTag {
 
  private:
   void split_position_fields(ItemKey number, ItemKey total);
-  void take_over_picture_fields();
 
   std::optional<std::string> vendor_;
   std::vector<CommentField> fields_;

@@ -1,6 +1,7 @@
 // The editing half of the Vorbis comment model (vorbis_comments.h).
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "engine/generic/position_text.h"
 #include "engine/text/ascii.h"
@@ -17,6 +18,16 @@ bool has_name_of(const CommentField& field, ItemKey key) {
     if (keys.matches(native, field.name)) return true;
   }
   return false;
+}
+
+// NAME=value for a text or locator item, NAME the key's first name in the
+// key table; nothing for other values.
+std::optional<CommentField> field_of(const TagItem& item) {
+  const std::string* text = item.text();
+  const auto* locator = std::get_if<LocatorValue>(&item.value);
+  if (!text && !locator) return std::nullopt;
+  return CommentField{std::string(*vorbis_key_table().write_name(item.key)),
+                      text ? *text : locator->url, std::nullopt};
 }
 
 bool is_named(const CommentField& field, std::string_view name) {
@@ -69,55 +80,100 @@ void VorbisComments::remove_items(ItemKey key) {
 
 void VorbisComments::append_item(const TagItem& item) {
   if (!accepts(item.key)) return;
-  const std::string* text = item.text();
-  const auto* locator = std::get_if<LocatorValue>(&item.value);
-  if (!text && !locator) return;
   if (const auto keys = position_keys(item.key)) split_position_fields(keys->first, keys->second);
-  fields_.push_back({std::string(*vorbis_key_table().write_name(item.key)),
-                     text ? *text : locator->url, std::nullopt});
+  if (auto field = field_of(item)) fields_.push_back(std::move(*field));
 }
 
+void VorbisComments::replace_items(ItemKey key, const std::vector<TagItem>& items) {
+  if (!accepts(key)) return;
+  if (const auto keys = position_keys(key)) split_position_fields(keys->first, keys->second);
+  std::vector<CommentField> added;
+  for (const TagItem& item : items) {
+    if (item.key != key) continue;
+    if (auto field = field_of(item)) added.push_back(std::move(*field));
+  }
+  const auto first = std::find_if(fields_.begin(), fields_.end(), [&](const CommentField& field) {
+    return has_name_of(field, key);
+  });
+  // The new fields go where the first replaced one was: the fields before
+  // it stay before them, those after it (replaced ones aside) after them.
+  const auto place = static_cast<size_t>(first - fields_.begin());
+  std::erase_if(fields_, [&](const CommentField& field) { return has_name_of(field, key); });
+  fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(place),
+                 std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+}
+
+bool VorbisComments::holds(ItemKey key) const {
+  if (key == ItemKey::Unknown) {
+    return std::any_of(fields_.begin(), fields_.end(), [](const CommentField& field) {
+      return !field.unnamed && !is_picture_field_name(field.name) &&
+             !vorbis_key_table().key_for(field.name);
+    });
+  }
+  if (!accepts(key)) return false;
+  const auto reads_as = [&](ItemKey stored) {
+    return std::any_of(fields_.begin(), fields_.end(), [&](const CommentField& field) {
+      return !field.picture && has_name_of(field, stored);
+    });
+  };
+  if (reads_as(key)) return true;
+  // Without a total field, a number field of the form "N/M" gives the total.
+  const auto keys = position_keys(key);
+  if (!keys || key != keys->second) return false;
+  return std::any_of(fields_.begin(), fields_.end(), [&](const CommentField& field) {
+    return !field.picture && has_name_of(field, keys->first) &&
+           field.value.find('/') != std::string::npos;
+  });
+}
+
+// Pictures stay where they were read (picture fields in the fields, block
+// pictures in block_pictures_), bytes and place: an edit takes out the ones
+// it removes and puts a new one beside the others, so that a cover write
+// leaves every other picture as it was stored.
+//
 // Legacy covers pair with COVERARTMIME fields by position: the first
 // COVERARTMIME field names the type of the first COVERART field, and so on.
-// A decoded cover leaves with its MIME field; a COVERART field that did not
-// decode stays with its own, and a MIME field without a cover goes.
-void VorbisComments::take_over_picture_fields() {
-  if (pictures_edited_) return;
-  pictures_edited_ = true;
-  std::vector<bool> cover_stays;
+// A removed cover leaves with its MIME field, so the pairs after it stay
+// pairs; a COVERART field that did not decode is no picture and stays.
+void VorbisComments::remove_pictures(const std::function<bool(uint32_t type_code)>& which) {
+  const auto removed = [&](const CommentField& field) {
+    return field.picture.has_value() && which(field.picture->type_code);
+  };
+  std::vector<bool> cover_removed;
   for (const CommentField& field : fields_) {
-    if (is_named(field, kCoverArt)) cover_stays.push_back(!field.picture);
+    if (is_named(field, kCoverArt)) cover_removed.push_back(removed(field));
   }
-  std::vector<FlacPicture> pictures;
-  std::vector<CommentField> kept;
-  kept.reserve(fields_.size());
   size_t mime_index = 0;
-  for (CommentField& field : fields_) {
-    if (field.picture) {
-      pictures.push_back(std::move(*field.picture));
-      continue;
-    }
+  std::erase_if(fields_, [&](const CommentField& field) {
     if (is_named(field, kCoverArtMime)) {
       const size_t index = mime_index++;
-      if (index >= cover_stays.size() || !cover_stays[index]) continue;
+      return index < cover_removed.size() && cover_removed[index];
     }
-    kept.push_back(std::move(field));
-  }
-  fields_ = std::move(kept);
-  pictures.insert(pictures.end(), std::make_move_iterator(block_pictures_.begin()),
-                  std::make_move_iterator(block_pictures_.end()));
-  block_pictures_ = std::move(pictures);
-}
-
-void VorbisComments::remove_pictures(const std::function<bool(uint32_t type_code)>& which) {
-  take_over_picture_fields();
+    return removed(field);
+  });
+  const size_t blocks_before = block_pictures_.size();
   std::erase_if(block_pictures_,
                 [&](const FlacPicture& picture) { return which(picture.type_code); });
+  if (block_pictures_.size() != blocks_before) pictures_edited_ = true;
 }
 
+// First: before every stored picture. Where the pictures live in fields
+// (Ogg) and the tag has a picture field, that is a new field before the
+// first one; otherwise the head of block_pictures_ (in FLAC after pictures
+// that some writers put in the comment fields, which stay there). Last: the
+// end of block_pictures_, which follows the fields in either home.
 void VorbisComments::add_picture(Picture picture, PicturePlace place) {
-  take_over_picture_fields();
   FlacPicture stored = flac_picture_from(std::move(picture));
+  if (place == PicturePlace::First && picture_home_ == PictureHome::Fields) {
+    const auto first = std::find_if(fields_.begin(), fields_.end(),
+                                    [](const CommentField& field) { return field.picture; });
+    if (first != fields_.end()) {
+      fields_.insert(first,
+                     CommentField{std::string(kMetadataBlockPicture), {}, std::move(stored)});
+      return;
+    }
+  }
+  pictures_edited_ = true;
   if (place == PicturePlace::First) {
     block_pictures_.insert(block_pictures_.begin(), std::move(stored));
   } else {

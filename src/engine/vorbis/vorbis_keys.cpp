@@ -13,8 +13,11 @@ constexpr std::array kVorbisKeys{
     KeyMapping{ItemKey::TrackArtists, "ARTISTS"},
     KeyMapping{ItemKey::AlbumTitle, "ALBUM"},
     KeyMapping{ItemKey::AlbumArtist, "ALBUMARTIST"},
+    KeyMapping{ItemKey::AlbumArtists, "ALBUMARTISTS"},
     KeyMapping{ItemKey::Genre, "GENRE"},
     KeyMapping{ItemKey::Comment, "COMMENT"},
+    // ffmpeg and opusenc write the comment here.
+    KeyMapping{ItemKey::AlternateComment, "DESCRIPTION"},
     KeyMapping{ItemKey::Year, "YEAR"},
     KeyMapping{ItemKey::RecordingDate, "DATE"},
     KeyMapping{ItemKey::OriginalReleaseDate, "ORIGINALDATE"},

@@ -162,7 +162,10 @@ TEST(ApeEditing, RulesOnStoredItems) {
 
 TEST(ApeEditing, AcceptsTheKeysOfTheTable) {
   const ApeTag tag = tag_of({});
-  const std::vector<ItemKey> refused{ItemKey::RecordingDate, ItemKey::OriginalReleaseDate};
+  // No APE item holds these: the comment forms other than "Comment" are
+  // ID3v2 and Vorbis notions.
+  const std::vector<ItemKey> refused{ItemKey::RecordingDate, ItemKey::OriginalReleaseDate,
+                                     ItemKey::DescribedComment, ItemKey::AlternateComment};
   for (ItemKey key : known_item_keys()) {
     const bool expected = std::find(refused.begin(), refused.end(), key) == refused.end();
     EXPECT_EQ(tag.accepts(key), expected) << item_key_name(key);
@@ -214,6 +217,7 @@ TEST(ApeEditing, EditsReadBackThroughTheView) {
       item("Album", "Al"),
       item("Album Artist", "X"),
       item("ALBUMARTIST", "Y"),
+      item("Album Artists", "X\000Z"s),
       item("Genre", "G"),
       item("comment", "C"),
       item("Year", "1999"),
@@ -257,6 +261,176 @@ TEST(ApeEditing, EditsReadBackThroughTheView) {
       };
       EXPECT_EQ(unknown(after), unknown(before));
     }
+  }
+}
+
+TagItem binary_item(ItemKey key) {
+  TagItem binary;
+  binary.key = key;
+  binary.value = BinaryValue{{1}};
+  return binary;
+}
+
+std::vector<TagItem> texts(ItemKey key, std::initializer_list<std::string> values) {
+  std::vector<TagItem> items;
+  for (const std::string& value : values) items.push_back(text_item(key, value));
+  return items;
+}
+
+TEST(ApeEditing, ReplaceStoresOneItemInThePlaceOfTheFirstReplaced) {
+  struct Case {
+    const char* name;
+    std::vector<ApeItem> before;
+    ItemKey key;
+    std::vector<TagItem> items;
+    std::vector<ApeItem> after;
+  };
+  const Case cases[] = {
+      {"a list is one item with NUL-separated values, at the end when new",
+       {item("Title", "t")},
+       ItemKey::TrackArtists,
+       texts(ItemKey::TrackArtists, {"Crosby, Stills, Nash & Young", "Neil Young"}),
+       {item("Title", "t"), item("Artists", "Crosby, Stills, Nash & Young\0Neil Young"s)}},
+      {"the item keeps its place among the others",
+       {item("Title", "t"), item("Album Artists", "X"), item("Album", "a")},
+       ItemKey::AlbumArtists,
+       texts(ItemKey::AlbumArtists, {"A", "B"}),
+       {item("Title", "t"), item("Album Artists", "A\0B"s), item("Album", "a")}},
+      {"every item of the key goes, the new one takes the first one's place and name",
+       {item("ALBUMARTIST", "x"), item("Title", "t"), item("Album Artist", "y")},
+       ItemKey::AlbumArtist,
+       texts(ItemKey::AlbumArtist, {"z"}),
+       {item("Album Artist", "z"), item("Title", "t")}},
+      {"the album artist and the album-artist list are items of their own",
+       {item("Album Artist", "A, B"), item("Album Artists", "A\0B"s)},
+       ItemKey::AlbumArtist,
+       texts(ItemKey::AlbumArtist, {"C"}),
+       {item("Album Artist", "C"), item("Album Artists", "A\0B"s)}},
+      {"no items remove the key",
+       {item("Title", "t"), item("Genre", "g"), item("genre", "h")},
+       ItemKey::Genre,
+       {},
+       {item("Title", "t")}},
+      {"an item that is not text replaced by text",
+       {item("Comment", "http://x", kLocator), item("Title", "t")},
+       ItemKey::Comment,
+       texts(ItemKey::Comment, {"c"}),
+       {item("Comment", "c"), item("Title", "t")}},
+      {"an empty last value keeps a NUL of its own",
+       {},
+       ItemKey::Genre,
+       texts(ItemKey::Genre, {"Pop", ""}),
+       {item("Genre", "Pop\0\0"s)}},
+      {"values that are not text, or of another key, are dropped",
+       {item("Title", "t")},
+       ItemKey::Genre,
+       {text_item(ItemKey::TrackTitle, "x"), binary_item(ItemKey::Genre)},
+       {item("Title", "t")}},
+      {"a key without an item: nothing added, nothing removed",
+       {item("Date", "2024")},
+       ItemKey::RecordingDate,
+       texts(ItemKey::RecordingDate, {"2024"}),
+       {item("Date", "2024")}},
+      {"a new number joins the total where it is",
+       {item("Track", "3/12", kReadOnly), item("Title", "t")},
+       ItemKey::TrackNumber,
+       texts(ItemKey::TrackNumber, {"5"}),
+       {item("Track", "5/12", kReadOnly), item("Title", "t")}},
+      {"a new total joins the number where it is",
+       {item("Title", "t"), item("Disc", "1/2"), item("Album", "a")},
+       ItemKey::DiscTotal,
+       texts(ItemKey::DiscTotal, {"3"}),
+       {item("Title", "t"), item("Disc", "1/3"), item("Album", "a")}},
+      {"a number without a total is written again in its place",
+       {item("Title", "t"), item("track", "3"), item("Album", "a")},
+       ItemKey::TrackNumber,
+       texts(ItemKey::TrackNumber, {"5"}),
+       {item("Title", "t"), item("Track", "5"), item("Album", "a")}},
+      {"no number keeps the total",
+       {item("Track", "3/12"), item("Title", "t")},
+       ItemKey::TrackNumber,
+       {},
+       {item("Track", "/12"), item("Title", "t")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApeTag tag = tag_of(c.before);
+    tag.replace_items(c.key, c.items);
+    EXPECT_EQ(tag.items(), c.after);
+  }
+}
+
+// Each value of a list written reads back as an item of its own, in order,
+// with no splitting at commas.
+TEST(ApeEditing, AListWrittenReadsBackAsItsValues) {
+  const std::vector<std::vector<std::string>> lists{
+      {"Crosby, Stills, Nash & Young", "Neil Young"},
+      {"Earth, Wind & Fire"},
+      {"", "B"},
+      {"A", ""},
+      {"A", "B", "C"},
+  };
+  for (const ItemKey key : {ItemKey::TrackArtists, ItemKey::AlbumArtists, ItemKey::Genre}) {
+    for (const auto& list : lists) {
+      SCOPED_TRACE(std::string(item_key_name(key)) + ", " + std::to_string(list.size()));
+      ApeTag tag = tag_of({item("Title", "t")});
+      std::vector<TagItem> items;
+      for (const std::string& value : list) items.push_back(text_item(key, value));
+      tag.replace_items(key, items);
+      ASSERT_EQ(tag.items().size(), 2u);
+      std::vector<TagItem> read = tag.to_generic().items;
+      read.erase(read.begin());  // the title
+      EXPECT_EQ(read, items);
+    }
+  }
+}
+
+// What a write of the same record does to a foreign tag: the items of the
+// file keep their order, new ones come after them, and a second write gives
+// the bytes of the first.
+TEST(ApeEditing, WritingTheSameValuesTwiceGivesTheSameBytes) {
+  const auto write = [](ApeTag& tag) {
+    tag.replace_items(ItemKey::TrackTitle, texts(ItemKey::TrackTitle, {"Title"}));
+    tag.replace_items(ItemKey::TrackArtist, texts(ItemKey::TrackArtist, {"A, B"}));
+    tag.replace_items(ItemKey::TrackArtists, texts(ItemKey::TrackArtists, {"A", "B"}));
+    tag.replace_items(ItemKey::AlbumArtist, texts(ItemKey::AlbumArtist, {"X"}));
+    tag.replace_items(ItemKey::AlbumArtists, {});
+    tag.replace_items(ItemKey::TrackNumber, texts(ItemKey::TrackNumber, {"3"}));
+    tag.replace_items(ItemKey::TrackTotal, texts(ItemKey::TrackTotal, {"12"}));
+    tag.replace_items(ItemKey::DiscNumber, texts(ItemKey::DiscNumber, {"1"}));
+    tag.replace_items(ItemKey::Genre, texts(ItemKey::Genre, {"Rock"}));
+    tag.replace_items(ItemKey::Comment, texts(ItemKey::Comment, {"c"}));
+  };
+  ApeTag tag = tag_of({item("Track", "2/10"), item("Composer", "Co"), item("Artist", "Old"),
+                       item("Album Artists", "P\0Q"s), item("Title", "Old"),
+                       item("Cover Art (Front)", "f\0\xFF\xD8"s, kBinary)});
+  write(tag);
+  EXPECT_EQ(tag.items(),
+            (std::vector<ApeItem>{item("Track", "3/12"), item("Composer", "Co"),
+                                  item("Artist", "A, B"), item("Title", "Title"),
+                                  item("Cover Art (Front)", "f\0\xFF\xD8"s, kBinary),
+                                  item("Artists", "A\0B"s), item("Album Artist", "X"),
+                                  item("Disc", "1"), item("Genre", "Rock"), item("Comment", "c")}));
+  const auto once = tag.render({});
+  ASSERT_TRUE(once);
+  write(tag);
+  const auto twice = tag.render({});
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(*twice, *once);
+}
+
+TEST(ApeEditing, HoldsWhatTheViewReads) {
+  const std::vector<ApeItem> items{
+      item("Title", "t"), item("ALBUMARTIST", "a"),      item("Track", "3"),
+      item("Disc", "/2"), item("Comment", "c", kBinary), item("Mood", "m")};
+  const ApeTag tag = tag_of(items);
+  const GenericTag view = tag.to_generic();
+  std::vector<ItemKey> keys(known_item_keys().begin(), known_item_keys().end());
+  keys.push_back(ItemKey::Unknown);
+  for (const ItemKey key : keys) {
+    EXPECT_EQ(tag.holds(key), view.first(key) != nullptr) << item_key_name(key);
+    EXPECT_EQ(tag_of({item("Title", "t")}).holds(key), key == ItemKey::TrackTitle)
+        << item_key_name(key);
   }
 }
 

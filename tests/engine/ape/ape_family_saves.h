@@ -103,6 +103,8 @@ struct ApeEdit {
   const char* name;
   void (*apply)(ReadResult&);
   const char* mutagen_changes;
+  // Whether the edit made again on the saved file gives the same bytes.
+  bool same_bytes_twice = false;
 };
 
 // The merge of a record with every field set, in the merge's order.
@@ -123,6 +125,33 @@ inline void write_every_field(ReadResult& result) {
   merge_record_fields(primary_ape_tag(result), kEveryField);
 }
 
+// A record written as a write of the record writes it: each key's items
+// replaced in place, the lists as NUL-separated values.
+inline void replace_every_field(ReadResult& result) {
+  const auto texts = [](ItemKey key, std::initializer_list<std::string> values) {
+    std::vector<TagItem> items;
+    for (const std::string& value : values) items.push_back(text_item(key, value));
+    return items;
+  };
+  NativeTag& tag = primary_ape_tag(result);
+  tag.replace_items(ItemKey::TrackTitle, texts(ItemKey::TrackTitle, {"New Title"}));
+  tag.replace_items(ItemKey::TrackArtist, texts(ItemKey::TrackArtist, {"Ann, Bob"}));
+  tag.replace_items(ItemKey::TrackArtists, texts(ItemKey::TrackArtists, {"Ann", "Bob"}));
+  tag.replace_items(ItemKey::AlbumTitle, texts(ItemKey::AlbumTitle, {"New Album"}));
+  tag.replace_items(ItemKey::Year, texts(ItemKey::Year, {"2024"}));
+  tag.replace_items(ItemKey::RecordingDate, texts(ItemKey::RecordingDate, {"2024"}));
+  tag.replace_items(ItemKey::Genre, texts(ItemKey::Genre, {"Jazz"}));
+  tag.replace_items(ItemKey::TrackNumber, texts(ItemKey::TrackNumber, {"3"}));
+  tag.replace_items(ItemKey::TrackTotal, texts(ItemKey::TrackTotal, {"12"}));
+  tag.replace_items(ItemKey::DiscNumber, texts(ItemKey::DiscNumber, {"1"}));
+  tag.replace_items(ItemKey::DiscTotal, texts(ItemKey::DiscTotal, {"2"}));
+  tag.replace_items(ItemKey::AlbumArtist,
+                    texts(ItemKey::AlbumArtist, {"Crosby, Stills, Nash & Young, Neil Young"}));
+  tag.replace_items(ItemKey::AlbumArtists,
+                    texts(ItemKey::AlbumArtists, {"Crosby, Stills, Nash & Young", "Neil Young"}));
+  tag.replace_items(ItemKey::Comment, texts(ItemKey::Comment, {"c"}));
+}
+
 inline const std::vector<ApeEdit>& ape_edits() {
   static const std::vector<ApeEdit> edits{
       {"every field", write_every_field,
@@ -130,6 +159,13 @@ inline const std::vector<ApeEdit>& ape_edits() {
            "Album": ["New Album \u266a"], "Year": ["2024"], "Genre": ["Jazz"],
            "Track": ["3/12"], "Disc": ["1/2"], "Album Artist": ["The Band, Guest"],
            "ALBUMARTIST": null, "Comment": [""]})"},
+      {"every field replaced, lists as lists", replace_every_field,
+       R"({"Title": ["New Title"], "Artist": ["Ann, Bob"], "Artists": ["Ann", "Bob"],
+           "Album": ["New Album"], "Year": ["2024"], "Genre": ["Jazz"],
+           "Track": ["3/12"], "Disc": ["1/2"],
+           "Album Artist": ["Crosby, Stills, Nash & Young, Neil Young"], "ALBUMARTIST": null,
+           "Album Artists": ["Crosby, Stills, Nash & Young", "Neil Young"], "Comment": ["c"]})",
+       true},
       {"the title alone",
        [](ReadResult& result) {
          merge_record_fields(primary_ape_tag(result), {{{ItemKey::TrackTitle, "Only the title"}}});
@@ -270,6 +306,14 @@ inline void expect_saves_read_back(const ApeContainer& container) {
       if (view_of(*again, other) && view_of(saved.edited, other)) {
         EXPECT_EQ(view_of(*again, other)->items, view_of(saved.edited, other)->items);
       }
+    }
+
+    if (saved.edit->same_bytes_twice) {
+      ReadResult twice = std::move(*again);
+      saved.edit->apply(twice);
+      const Result<Bytes> resaved = saved_data(*saved.after, twice);
+      ASSERT_TRUE(resaved) << resaved.error().text();
+      EXPECT_EQ(*resaved, *saved.after) << "the second write";
     }
 
     // Around the APE tag, the bytes are the old ones.

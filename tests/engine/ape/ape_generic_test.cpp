@@ -39,6 +39,8 @@ constexpr KeyCase kKeyCases[] = {
     {"album artist", ItemKey::AlbumArtist},
     {"ALBUMARTIST", ItemKey::AlbumArtist},
     {"AlbumArtist", ItemKey::AlbumArtist},
+    {"Album Artists", ItemKey::AlbumArtists},
+    {"ALBUM ARTISTS", ItemKey::AlbumArtists},
     {"Genre", ItemKey::Genre},
     {"Comment", ItemKey::Comment},
     {"COMMENT", ItemKey::Comment},
@@ -76,6 +78,13 @@ TEST(ApeGeneric, TableLeadsBothWays) {
   EXPECT_EQ(table.natives_for(ItemKey::TrackTotal), std::vector<std::string_view>{"Track"});
   EXPECT_EQ(table.natives_for(ItemKey::DiscTotal), std::vector<std::string_view>{"Disc"});
   EXPECT_EQ(table.natives_for(ItemKey::TrackArtists), std::vector<std::string_view>{"Artists"});
+  EXPECT_EQ(table.natives_for(ItemKey::AlbumArtists),
+            std::vector<std::string_view>{"Album Artists"});
+  for (const ItemKey fieldless :
+       {ItemKey::DescribedComment, ItemKey::AlternateComment, ItemKey::OriginalReleaseDate}) {
+    EXPECT_EQ(table.natives_for(fieldless), std::vector<std::string_view>{})
+        << item_key_name(fieldless);
+  }
   EXPECT_EQ(table.natives_for(ItemKey::RecordingDate), std::vector<std::string_view>{});
 }
 
@@ -152,6 +161,10 @@ TEST(ApeGeneric, TextValuesSeparatedByNulBecomeItemsOfTheirOwn) {
       {"two titles",
        item("Title", "T1\0T2"s),
        {expected_text(ItemKey::TrackTitle, "T1"), expected_text(ItemKey::TrackTitle, "T2")}},
+      {"album artists, each a value",
+       item("Album Artists", "Crosby, Stills, Nash & Young\0Neil Young"s),
+       {expected_text(ItemKey::AlbumArtists, "Crosby, Stills, Nash & Young"),
+        expected_text(ItemKey::AlbumArtists, "Neil Young")}},
       {"a trailing NUL adds no value",
        item("Artists", "A\0"s),
        {expected_text(ItemKey::TrackArtists, "A")}},

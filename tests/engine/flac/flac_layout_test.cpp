@@ -302,7 +302,7 @@ TEST(FlacLayout, BlocksTheTagDoesNotHoldAreKeptByteForByteInTheirOrder) {
   }
 }
 
-TEST(FlacLayout, EditedPicturesFromCommentFieldsBecomePictureBlocks) {
+TEST(FlacLayout, APictureEditKeepsThePicturesOfTheCommentFields) {
   PictureParts in_field;
   in_field.type = 4;
   in_field.description = "back";
@@ -326,7 +326,7 @@ TEST(FlacLayout, EditedPicturesFromCommentFieldsBecomePictureBlocks) {
     EXPECT_EQ(comments_of(reread).fields().size(), 4u);
     EXPECT_EQ(block_bytes(out, 6), block_bytes(file, 6));
   }
-  // A picture edit moves them into blocks, in the order of the picture list.
+  // So does a picture edit: the new picture goes first among the blocks.
   ReadResult result = read_bytes(file);
   const std::vector<Picture> before = comments_of(result).to_generic().pictures;
   Picture front;
@@ -336,13 +336,12 @@ TEST(FlacLayout, EditedPicturesFromCommentFieldsBecomePictureBlocks) {
   const Bytes out = saved(result, file);
   ReadResult reread = read_bytes(out);
   const VorbisComments& written = comments_of(reread);
-  ASSERT_EQ(written.fields().size(), 1u);
-  EXPECT_EQ(written.fields()[0].name, "TITLE");
-  std::vector<Picture> expected{front};
-  expected.insert(expected.end(), before.begin(), before.end());
-  EXPECT_EQ(written.to_generic().pictures, expected);
-  EXPECT_EQ(written.block_pictures().size(), 4u);
-  EXPECT_EQ(written.block_pictures()[2].mime, "image/gif");
+  EXPECT_EQ(block_bytes(out, 4), block_bytes(file, 4));
+  EXPECT_EQ(block_bytes(out, 6, 1), block_bytes(file, 6, 0));
+  ASSERT_EQ(written.block_pictures().size(), 2u);
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(written.to_generic().pictures,
+            (std::vector<Picture>{before[0], before[1], front, before[2]}));
 }
 
 TEST(FlacLayout, AnEmptiedTagKeepsTheVendorInACommentBlockOnlyWhereThereWasOne) {

@@ -2,6 +2,7 @@
 // which order and with which names, as the comment structure stores them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,15 +154,35 @@ TEST(VorbisEdit, AfterASplitTheViewReadsTheNumberAndTheTotalOfTheEdit) {
 
 TEST(VorbisEdit, EveryKeyOfTheKeyTableIsAcceptedAndWrittenUnderItsFirstName) {
   const std::vector<std::pair<ItemKey, std::string>> names{
-      {ItemKey::TrackTitle, "TITLE"},        {ItemKey::TrackArtist, "ARTIST"},
-      {ItemKey::TrackArtists, "ARTISTS"},    {ItemKey::AlbumTitle, "ALBUM"},
-      {ItemKey::AlbumArtist, "ALBUMARTIST"}, {ItemKey::Genre, "GENRE"},
-      {ItemKey::Comment, "COMMENT"},         {ItemKey::Year, "YEAR"},
-      {ItemKey::RecordingDate, "DATE"},      {ItemKey::OriginalReleaseDate, "ORIGINALDATE"},
-      {ItemKey::TrackNumber, "TRACKNUMBER"}, {ItemKey::TrackTotal, "TRACKTOTAL"},
-      {ItemKey::DiscNumber, "DISCNUMBER"},   {ItemKey::DiscTotal, "DISCTOTAL"},
+      {ItemKey::TrackTitle, "TITLE"},
+      {ItemKey::TrackArtist, "ARTIST"},
+      {ItemKey::TrackArtists, "ARTISTS"},
+      {ItemKey::AlbumTitle, "ALBUM"},
+      {ItemKey::AlbumArtist, "ALBUMARTIST"},
+      {ItemKey::AlbumArtists, "ALBUMARTISTS"},
+      {ItemKey::Genre, "GENRE"},
+      {ItemKey::Comment, "COMMENT"},
+      {ItemKey::AlternateComment, "DESCRIPTION"},
+      {ItemKey::Year, "YEAR"},
+      {ItemKey::RecordingDate, "DATE"},
+      {ItemKey::OriginalReleaseDate, "ORIGINALDATE"},
+      {ItemKey::TrackNumber, "TRACKNUMBER"},
+      {ItemKey::TrackTotal, "TRACKTOTAL"},
+      {ItemKey::DiscNumber, "DISCNUMBER"},
+      {ItemKey::DiscTotal, "DISCTOTAL"},
   };
-  ASSERT_EQ(names.size(), known_item_keys().size());
+  // Every known key is either named above or has no Vorbis field.
+  const std::vector<ItemKey> without_field{ItemKey::DescribedComment};
+  for (const ItemKey key : known_item_keys()) {
+    const bool named = std::any_of(names.begin(), names.end(),
+                                   [&](const auto& entry) { return entry.first == key; });
+    const bool fieldless =
+        std::find(without_field.begin(), without_field.end(), key) != without_field.end();
+    EXPECT_NE(named, fieldless) << item_key_name(key);
+    if (fieldless) {
+      EXPECT_FALSE(parsed({}).accepts(key)) << item_key_name(key);
+    }
+  }
   for (const auto& [key, name] : names) {
     SCOPED_TRACE(name);
     VorbisComments tag = parsed({});
@@ -190,6 +211,139 @@ TEST(VorbisEdit, EmptyMeansNoFieldOfAnyKindAndNoPicture) {
   cleared.remove_items(ItemKey::TrackTitle);
   cleared.remove_items(ItemKey::TrackArtist);
   EXPECT_TRUE(cleared.is_empty());
+}
+
+std::vector<TagItem> texts(ItemKey key, std::initializer_list<std::string> values) {
+  std::vector<TagItem> items;
+  for (const std::string& value : values) items.push_back(text_item(key, value));
+  return items;
+}
+
+TEST(VorbisEdit, ReplaceWritesOneFieldPerValueWhereTheFirstReplacedFieldWas) {
+  struct Case {
+    std::string what;
+    std::initializer_list<std::string> fields;
+    ItemKey key;
+    std::vector<TagItem> items;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a list: one field per value, at the end when the tag had none",
+       {"TITLE=t"},
+       ItemKey::TrackArtists,
+       texts(ItemKey::TrackArtists, {"Crosby, Stills, Nash & Young", "Neil Young"}),
+       {"TITLE=t", "ARTISTS=Crosby, Stills, Nash & Young", "ARTISTS=Neil Young"}},
+      {"the new fields go together where the first old one was",
+       {"TITLE=t", "albumartists=X", "ALBUM=a", "ALBUMARTISTS=Y", "GENRE=g"},
+       ItemKey::AlbumArtists,
+       texts(ItemKey::AlbumArtists, {"A", "B", "C"}),
+       {"TITLE=t", "ALBUMARTISTS=A", "ALBUMARTISTS=B", "ALBUMARTISTS=C", "ALBUM=a", "GENRE=g"}},
+      {"a single field replaces several",
+       {"ARTIST=a", "TITLE=t", "Artist=b"},
+       ItemKey::TrackArtist,
+       texts(ItemKey::TrackArtist, {"A, B"}),
+       {"ARTIST=A, B", "TITLE=t"}},
+      {"no items remove the key and leave the rest",
+       {"COMMENT=c", "DESCRIPTION=d", "TITLE=t"},
+       ItemKey::AlternateComment,
+       {},
+       {"COMMENT=c", "TITLE=t"}},
+      {"the names of a key go alike, the first name is written",
+       {"TOTALTRACKS=9", "TRACKNUMBER=4", "tracktotal=10"},
+       ItemKey::TrackTotal,
+       texts(ItemKey::TrackTotal, {"12"}),
+       {"TRACKTOTAL=12", "TRACKNUMBER=4"}},
+      {"N/M is split first: the number stays in place, its total after it",
+       {"TRACKNUMBER=3/12", "TITLE=t"},
+       ItemKey::TrackNumber,
+       texts(ItemKey::TrackNumber, {"5"}),
+       {"TRACKNUMBER=5", "TRACKTOTAL=12", "TITLE=t"}},
+      {"the total of N/M replaced in the place the split gave it",
+       {"TRACKNUMBER=3/12", "TITLE=t"},
+       ItemKey::TrackTotal,
+       texts(ItemKey::TrackTotal, {"20"}),
+       {"TRACKNUMBER=3", "TRACKTOTAL=20", "TITLE=t"}},
+      {"picture fields, unnamed fields and unknown names stay in place",
+       {"NOEQUALS", "TITLE=old", "METADATA_BLOCK_PICTURE=!!", "CUSTOM=x", "title=older"},
+       ItemKey::TrackTitle,
+       texts(ItemKey::TrackTitle, {"new"}),
+       {"NOEQUALS", "TITLE=new", "METADATA_BLOCK_PICTURE=!!", "CUSTOM=x"}},
+      {"items of another key, binary values and keys without a field are dropped",
+       {"TITLE=t"},
+       ItemKey::Genre,
+       {text_item(ItemKey::TrackTitle, "x"),
+        [] {
+          TagItem binary = text_item(ItemKey::Genre, "");
+          binary.value = BinaryValue{{1}};
+          return binary;
+        }()},
+       {"TITLE=t"}},
+      {"a described comment has no field",
+       {"COMMENT=c"},
+       ItemKey::DescribedComment,
+       texts(ItemKey::DescribedComment, {"d"}),
+       {"COMMENT=c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VorbisComments tag = parsed(c.fields);
+    tag.replace_items(c.key, c.items);
+    EXPECT_EQ(stored_fields(tag), c.expected);
+  }
+}
+
+// The calls a write of one record makes, on a foreign tag: its fields keep
+// their order, new ones come after them, and the second write gives the
+// bytes of the first.
+TEST(VorbisEdit, WritingTheSameValuesTwiceGivesTheSameBytes) {
+  const auto write = [](VorbisComments& tag) {
+    tag.replace_items(ItemKey::TrackTitle, texts(ItemKey::TrackTitle, {"Title"}));
+    tag.replace_items(ItemKey::TrackArtist, texts(ItemKey::TrackArtist, {"A, B"}));
+    tag.replace_items(ItemKey::TrackArtists, texts(ItemKey::TrackArtists, {"A", "B"}));
+    tag.replace_items(ItemKey::AlbumArtist, texts(ItemKey::AlbumArtist, {"X"}));
+    tag.replace_items(ItemKey::AlbumArtists, {});
+    tag.replace_items(ItemKey::Year, texts(ItemKey::Year, {"2024"}));
+    tag.replace_items(ItemKey::RecordingDate, texts(ItemKey::RecordingDate, {"2024"}));
+    tag.replace_items(ItemKey::TrackNumber, texts(ItemKey::TrackNumber, {"3"}));
+    tag.replace_items(ItemKey::TrackTotal, texts(ItemKey::TrackTotal, {"12"}));
+    tag.replace_items(ItemKey::Comment, texts(ItemKey::Comment, {"c"}));
+    tag.remove_items(ItemKey::AlternateComment);
+  };
+  VorbisComments tag = parsed({"TRACKNUMBER=2/10", "ARTIST=Old", "DESCRIPTION=d", "ENCODER=x",
+                               "DATE=1999", "ALBUMARTISTS=P", "ALBUMARTISTS=Q", "TITLE=Old"});
+  write(tag);
+  EXPECT_EQ(stored_fields(tag),
+            (std::vector<std::string>{"TRACKNUMBER=3", "TRACKTOTAL=12", "ARTIST=A, B", "ENCODER=x",
+                                      "DATE=2024", "TITLE=Title", "ARTISTS=A", "ARTISTS=B",
+                                      "ALBUMARTIST=X", "YEAR=2024", "COMMENT=c"}));
+  const auto once = tag.render({});
+  ASSERT_TRUE(once);
+  ByteReader reader(*once);
+  auto reread = parse_vorbis_comments(reader, {});
+  ASSERT_TRUE(reread);
+  write(*reread);
+  const auto twice = reread->render({});
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(*twice, *once);
+}
+
+TEST(VorbisEdit, HoldsWhatTheViewReads) {
+  const std::initializer_list<std::initializer_list<std::string>> tags{
+      {"TITLE=t", "albumartists=a", "DESCRIPTION=d", "NOEQUALS", "CUSTOM=x"},
+      {"TRACKNUMBER=3/12", "DISCNUMBER=1"},
+      {"TRACKNUMBER=3/", "DISCNUMBER=1", "TOTALDISCS=2"},
+      {"METADATA_BLOCK_PICTURE=!!", "=orphan"},
+  };
+  for (const auto& fields : tags) {
+    const VorbisComments tag = parsed(fields);
+    const GenericTag view = tag.to_generic();
+    std::vector<ItemKey> keys(known_item_keys().begin(), known_item_keys().end());
+    keys.push_back(ItemKey::Unknown);
+    for (const ItemKey key : keys) {
+      EXPECT_EQ(tag.holds(key), view.first(key) != nullptr)
+          << item_key_name(key) << " in " << *fields.begin();
+    }
+  }
 }
 
 }  // namespace

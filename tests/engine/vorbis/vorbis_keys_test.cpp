@@ -12,6 +12,11 @@ namespace {
 TEST(VorbisKeys, EveryGenericKeyHasAWriteNameThatReadsBackAsIt) {
   const KeyTable& table = vorbis_key_table();
   for (const ItemKey key : known_item_keys()) {
+    // A comment under a description is an ID3v2 notion: no Vorbis field.
+    if (key == ItemKey::DescribedComment) {
+      EXPECT_FALSE(table.write_name(key));
+      continue;
+    }
     const auto name = table.write_name(key);
     ASSERT_TRUE(name) << item_key_name(key) << " has no Vorbis field name";
     EXPECT_EQ(table.key_for(*name), key) << *name;
@@ -38,6 +43,10 @@ TEST(VorbisKeys, AliasesAreRemovedWithTheirKeyAndTheFirstNameIsWritten) {
       {ItemKey::DiscTotal, {"DISCTOTAL", "TOTALDISCS"}},
       {ItemKey::TrackArtist, {"ARTIST"}},
       {ItemKey::TrackArtists, {"ARTISTS"}},
+      {ItemKey::AlbumArtist, {"ALBUMARTIST"}},
+      {ItemKey::AlbumArtists, {"ALBUMARTISTS"}},
+      {ItemKey::Comment, {"COMMENT"}},
+      {ItemKey::AlternateComment, {"DESCRIPTION"}},
       {ItemKey::Year, {"YEAR"}},
       {ItemKey::RecordingDate, {"DATE"}},
   };

@@ -2,6 +2,8 @@
 // where its pictures go once they are edited.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,14 +129,25 @@ TEST(VorbisRender, MoreFieldsThanTheReaderAcceptsAreRefused) {
   EXPECT_EQ(rendered.error().text(), Error::too_much_data().text());
 }
 
-// A tag with every kind of picture: a decoded METADATA_BLOCK_PICTURE field,
-// a field that does not decode, two legacy covers (the first does not
-// decode) with their MIME fields, and a block picture.
+// The fields of a tag with every kind of picture: a decoded
+// METADATA_BLOCK_PICTURE field, a field that does not decode, two legacy
+// covers (the first does not decode) with their MIME fields and one MIME
+// field more.
+const std::initializer_list<std::string>& every_picture_field() {
+  static const std::initializer_list<std::string> fields{"TITLE=t",
+                                                         picture_field(picture(4, 1, "back")),
+                                                         "METADATA_BLOCK_PICTURE=!!",
+                                                         "COVERART=!!",
+                                                         "COVERART=" + encode_base64(Bytes{2, 2}),
+                                                         "COVERARTMIME=image/gif",
+                                                         "COVERARTMIME=image/png",
+                                                         "COVERARTMIME=image/bmp"};
+  return fields;
+}
+
+// The same fields with a block picture beside them, as FLAC reads it.
 VorbisComments tag_with_every_picture_kind() {
-  VorbisComments comments = parse(comment_bytes(
-      "v", {"TITLE=t", picture_field(picture(4, 1, "back")), "METADATA_BLOCK_PICTURE=!!",
-            "COVERART=!!", "COVERART=" + encode_base64(Bytes{2, 2}), "COVERARTMIME=image/gif",
-            "COVERARTMIME=image/png", "COVERARTMIME=image/bmp"}));
+  VorbisComments comments = parse(comment_bytes("v", every_picture_field()));
   FlacPicture block;
   block.type_code = 8;
   block.data = {3};
@@ -142,78 +155,184 @@ VorbisComments tag_with_every_picture_kind() {
   return comments;
 }
 
-TEST(VorbisRender, ThePictureListBeforeAndAfterTheFirstPictureEdit) {
-  VorbisComments comments = tag_with_every_picture_kind();
-  const std::vector<std::string> before{"TrackTitle=t", "picture 4 image/png back 2",
-                                        "picture 3 image/png - 2", "picture 8 - - 1"};
-  EXPECT_EQ(testing::summary_of(comments.to_generic()), before);
-  EXPECT_FALSE(comments.pictures_edited());
-
-  // Removing nothing still moves every decoded picture into the picture list.
-  comments.remove_pictures([](uint32_t) { return false; });
-  EXPECT_TRUE(comments.pictures_edited());
-  EXPECT_EQ(testing::summary_of(comments.to_generic()), before);
-  ASSERT_EQ(comments.block_pictures().size(), 3u);
-  // The fields that did not decode stay, the undecodable cover with its own
-  // MIME field; the decoded cover's MIME field and the unpaired one go.
-  EXPECT_EQ(fields_of(comments.render_structure(PictureHome::Blocks, {})),
-            (std::vector<std::string>{"TITLE=t", "METADATA_BLOCK_PICTURE=!!", "COVERART=!!",
-                                      "COVERARTMIME=image/gif"}));
-}
-
-TEST(VorbisRender, AfterAnEditPicturesBecomeFieldsOnlyWhereTheyLiveInFields) {
-  VorbisComments comments = tag_with_every_picture_kind();
-  comments.remove_pictures([](uint32_t type) { return type == 8; });
-  Picture added;
-  added.type_code = 3;
-  added.mime = MimeType::known(MimeType::Kind::Png);
-  added.data = {5};
-  comments.add_picture(added, PicturePlace::First);
-
-  const std::vector<std::string> kept{"TITLE=t", "METADATA_BLOCK_PICTURE=!!", "COVERART=!!",
-                                      "COVERARTMIME=image/gif"};
-  EXPECT_EQ(fields_of(comments.render_structure(PictureHome::Blocks, {})), kept);
-
-  // Ogg: the picture list follows the other fields as METADATA_BLOCK_PICTURE
-  // fields (the legacy cover among them), and reads back in the same order.
-  auto as_fields = comments.render_structure(PictureHome::Fields, {});
-  const std::vector<std::string> fields = fields_of(as_fields);
-  ASSERT_EQ(fields.size(), kept.size() + 3);
-  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), fields.begin()));
-  for (size_t i = kept.size(); i < fields.size(); ++i) {
-    EXPECT_EQ(fields[i].rfind("METADATA_BLOCK_PICTURE=", 0), 0u) << fields[i];
+// A removal takes out the pictures it selects, wherever they are, and leaves
+// every other field as it was stored; only a change of the block pictures
+// makes the container rewrite its picture blocks.
+TEST(VorbisRender, ARemovalTakesOutThePicturesItSelectsAndNothingElse) {
+  const std::vector<std::string> all(every_picture_field());
+  const auto without = [&](std::initializer_list<size_t> gone) {
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (std::find(gone.begin(), gone.end(), i) == gone.end()) kept.push_back(all[i]);
+    }
+    return kept;
+  };
+  const struct {
+    std::string what;
+    std::function<bool(uint32_t)> which;
+    std::vector<std::string> fields;
+    size_t blocks_left;
+    bool edited;
+  } cases[] = {
+      {"nothing selected", [](uint32_t) { return false; }, all, 1, false},
+      {"front covers: the decoded legacy cover with its own MIME field (the second)",
+       [](uint32_t type) { return type == 3; }, without({4, 6}), 1, false},
+      {"the back cover field", [](uint32_t type) { return type == 4; }, without({1}), 1, false},
+      {"the block picture", [](uint32_t type) { return type == 8; }, all, 0, true},
+      {"everything that decodes", remove_all, without({1, 4, 6}), 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VorbisComments comments = tag_with_every_picture_kind();
+    comments.remove_pictures(c.which);
+    EXPECT_EQ(fields_of(comments.render_structure(PictureHome::Blocks, {})), c.fields);
+    EXPECT_EQ(comments.block_pictures().size(), c.blocks_left);
+    EXPECT_EQ(comments.pictures_edited(), c.edited);
   }
-  const VorbisComments reread = parse(*as_fields);
-  EXPECT_EQ(testing::summary_of(reread.to_generic()),
-            (std::vector<std::string>{"TrackTitle=t", "picture 3 image/png - 1",
-                                      "picture 4 image/png back 2", "picture 3 image/png - 2"}));
-  EXPECT_EQ(reread.to_generic().pictures, comments.to_generic().pictures);
 }
 
-TEST(VorbisRender, AddedPicturesGoFirstOrLastAndKeepTheirFields) {
-  VorbisComments comments = parse(comment_bytes("v", {picture_field(picture(4, 1, "back"))}));
-  Picture first;
-  first.type_code = 3;
-  first.description = "front";
-  first.data = {0x89, 'P', 'N', 'G'};
-  Picture last;
-  last.type_code = 200;
-  last.mime = MimeType::parse("image/webp");
-  last.data = {7};
-  comments.add_picture(first, PicturePlace::First);
-  comments.add_picture(last, PicturePlace::Last);
-  const auto& pictures = comments.block_pictures();
-  ASSERT_EQ(pictures.size(), 3u);
-  EXPECT_EQ(pictures[0].description, "front");
-  EXPECT_EQ(pictures[0].mime, "");  // absent: empty text
-  EXPECT_EQ(pictures[1].description, "back");
-  EXPECT_EQ(pictures[2].type_code, 200u);
-  EXPECT_EQ(pictures[2].mime, "image/webp");
-  EXPECT_EQ(pictures[2].description, "");
+Picture new_picture(uint32_t type, std::string description) {
+  Picture added;
+  added.type_code = type;
+  added.mime = MimeType::known(MimeType::Kind::Png);
+  added.description = std::move(description);
+  added.data = {0x89, 'P', 'N', 'G'};
+  return added;
+}
 
-  comments.remove_pictures(remove_all);
-  EXPECT_TRUE(comments.is_empty());
-  EXPECT_EQ(fields_of(comments.render({})), std::vector<std::string>{});
+// First goes before every stored picture: a field before the first picture
+// field where pictures live in fields, else the head of the block pictures;
+// Last goes after them all. In FLAC the pictures that a writer put in the
+// comment stay there, ahead of the block pictures in the picture list.
+TEST(VorbisRender, AddedPicturesGoFirstOrLastInThePictureList) {
+  const std::string back = picture_field(picture(4, 1, "back"));
+  const struct {
+    std::string what;
+    std::initializer_list<std::string> fields;
+    PictureHome home;
+    PicturePlace place;
+    std::vector<std::string> fields_after;  // "new" marks the new field
+    std::vector<std::string> blocks_after;  // descriptions
+    std::vector<std::string> list;          // descriptions, in picture-list order
+  } cases[] = {
+      {"Ogg, first: a field before the first picture field",
+       {"TITLE=t", back, "ARTIST=a"},
+       PictureHome::Fields,
+       PicturePlace::First,
+       {"TITLE=t", "new", back, "ARTIST=a"},
+       {},
+       {"new", "back"}},
+      {"Ogg, last: after the fields",
+       {"TITLE=t", back},
+       PictureHome::Fields,
+       PicturePlace::Last,
+       {"TITLE=t", back},
+       {"new"},
+       {"back", "new"}},
+      {"Ogg without picture fields, first: after the fields",
+       {"TITLE=t"},
+       PictureHome::Fields,
+       PicturePlace::First,
+       {"TITLE=t"},
+       {"new"},
+       {"new"}},
+      {"FLAC, first: the first block, the comment's picture field stays",
+       {"TITLE=t", back},
+       PictureHome::Blocks,
+       PicturePlace::First,
+       {"TITLE=t", back},
+       {"new", "block"},
+       {"back", "new", "block"}},
+      {"FLAC, last: the last block",
+       {"TITLE=t"},
+       PictureHome::Blocks,
+       PicturePlace::Last,
+       {"TITLE=t"},
+       {"block", "new"},
+       {"block", "new"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VorbisComments comments = parse(comment_bytes("v", c.fields));
+    comments.set_picture_home(c.home);
+    if (c.home == PictureHome::Blocks) {
+      FlacPicture block;
+      block.type_code = 8;
+      block.description = "block";
+      block.data = {3};
+      comments.add_block_picture(block);
+    }
+    comments.add_picture(new_picture(3, "new"), c.place);
+
+    std::vector<std::string> fields = fields_of(comments.render_structure(PictureHome::Blocks, {}));
+    const std::string added =
+        picture_field({3, "image/png", "new", 0, 0, 0, 0, {0x89, 'P', 'N', 'G'}});
+    for (std::string& field : fields) {
+      if (field == added) field = "new";
+    }
+    EXPECT_EQ(fields, c.fields_after);
+    std::vector<std::string> blocks;
+    for (const FlacPicture& block : comments.block_pictures()) blocks.push_back(block.description);
+    EXPECT_EQ(blocks, c.blocks_after);
+    EXPECT_EQ(comments.pictures_edited(), !c.blocks_after.empty() || c.home == PictureHome::Blocks);
+    std::vector<std::string> list;
+    for (const Picture& listed : comments.to_generic().pictures) {
+      list.push_back(listed.description.value_or("-"));
+    }
+    EXPECT_EQ(list, c.list);
+  }
+}
+
+// A cover write (the front covers removed, the new one added first) keeps
+// every other picture as stored, also the ones a writer would not encode
+// the same way again; the same write twice gives the same bytes.
+TEST(VorbisRender, ACoverWriteKeepsTheOtherPicturesByteForByte) {
+  PictureParts with_tail = picture(6, 9, "");
+  Bytes tail_structure = picture_bytes(with_tail);
+  tail_structure.push_back(0x00);  // a byte after the picture data
+  const std::string tail_field = "METADATA_BLOCK_PICTURE=" + encode_base64(tail_structure);
+  std::string unpadded = picture_field(picture(5, 7, ""));
+  while (unpadded.back() == '=') unpadded.pop_back();
+  const std::string front = picture_field(picture(3, 1, ""));
+  const std::string empty_description = picture_field(picture(4, 2, ""));
+  const Bytes stored =
+      comment_bytes("v", {"TITLE=t", front, unpadded, "ARTIST=a", tail_field, empty_description});
+
+  const auto cover_write = [](VorbisComments& comments) {
+    comments.remove_pictures([](uint32_t type) { return type == 3; });
+    comments.add_picture(new_picture(3, ""), PicturePlace::First);
+  };
+  for (const PictureHome home : {PictureHome::Fields, PictureHome::Blocks}) {
+    SCOPED_TRACE(home == PictureHome::Fields ? "Ogg" : "FLAC");
+    VorbisComments comments = parse(stored);
+    comments.set_picture_home(home);
+    FlacPicture block;
+    block.type_code = 8;
+    block.data = {3};
+    if (home == PictureHome::Blocks) comments.add_block_picture(block);
+    cover_write(comments);
+    const Bytes once = *comments.render_structure(home, {});
+    std::vector<std::string> expected{"TITLE=t", unpadded, "ARTIST=a", tail_field,
+                                      empty_description};
+    const std::string added =
+        picture_field({3, "image/png", "", 0, 0, 0, 0, {0x89, 'P', 'N', 'G'}});
+    if (home == PictureHome::Fields) {
+      expected.insert(expected.begin() + 1, added);
+    } else {
+      ASSERT_EQ(comments.block_pictures().size(), 2u);
+      EXPECT_EQ(comments.block_pictures()[1], block);
+    }
+    EXPECT_EQ(fields_of(once), expected);
+
+    VorbisComments again = parse(once);
+    again.set_picture_home(home);
+    if (home == PictureHome::Blocks) {
+      for (const FlacPicture& picture : comments.block_pictures()) again.add_block_picture(picture);
+    }
+    cover_write(again);
+    EXPECT_EQ(*again.render_structure(home, {}), once);
+    EXPECT_EQ(again.block_pictures(), comments.block_pictures());
+  }
 }
 
 // The size a container checks before rendering is the size rendered, for
