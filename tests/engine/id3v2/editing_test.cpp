@@ -172,21 +172,26 @@ TEST(Id3v2Editing, RecordingDateReplacesTheYearFramesOfVersion23) {
 }
 
 TEST(Id3v2Editing, RemovingAKeyRemovesEveryFrameThatReadsAsIt) {
+  const Bytes described =
+      frame(4, "COMM", join({{0}, bytes_of("eng"), bytes_of("desc"), {0}, bytes_of("one")}));
+  const Bytes other = frame(4, "TXXX", join({{0}, bytes_of("OTHER"), {0}, bytes_of("c")}));
   const Bytes body = join({
       frame(4, "TXXX", join({{0}, bytes_of("artists"), {0}, bytes_of("a")})),
       frame(4, "TPE1", latin1_text("single")),
       frame(4, "TXXX", join({{0}, bytes_of("ARTISTS"), {0}, bytes_of("b")})),
-      frame(4, "TXXX", join({{0}, bytes_of("OTHER"), {0}, bytes_of("c")})),
+      other,
       frame(4, "TPE1", text_body(9, bytes_of("damaged"))),
-      frame(4, "COMM", join({{0}, bytes_of("eng"), bytes_of("desc"), {0}, bytes_of("one")})),
+      described,
       frame(4, "COMM", join({{1}, bytes_of("deu"), {0xFF, 0xFE, 0, 0}, utf16("two", true)})),
   });
   auto parsed = parse(tag(4, body));
   parsed->remove_items(ItemKey::TrackArtists);
   parsed->remove_items(ItemKey::TrackArtist);
+  // The plain comments, in any language: the described one stays.
   parsed->remove_items(ItemKey::Comment);
-  EXPECT_EQ(render(*parsed),
-            v24_tag(frame(4, "TXXX", join({{0}, bytes_of("OTHER"), {0}, bytes_of("c")}))));
+  EXPECT_EQ(render(*parsed), v24_tag(join({other, described})));
+  parsed->remove_items(ItemKey::DescribedComment);
+  EXPECT_EQ(render(*parsed), v24_tag(other));
 }
 
 TEST(Id3v2Editing, ITunesMachineCommentsStayWhenTheCommentIsReplaced) {
@@ -277,6 +282,11 @@ TEST(Id3v2Editing, EveryKeyTableRowRoundTripsThroughWriteAndRead) {
     SCOPED_TRACE(std::string(item_key_name(row.key)) + " " + std::string(row.native));
     const std::string value = row.key == ItemKey::Genre ? "Rock" : "7";
     auto tag = Id3v2Tag::empty();
+    // Described comments are only read and removed.
+    if (row.key == ItemKey::DescribedComment) {
+      EXPECT_FALSE(tag->accepts(row.key));
+      continue;
+    }
     ASSERT_TRUE(tag->accepts(row.key));
     tag->append_item(text_item(row.key, value));
     for (const GenericTag& view : {tag->to_generic(), parse(render(*tag))->to_generic()}) {
