@@ -275,6 +275,26 @@ TEST(Id3v2Editing, PicturesGoFirstOrLastAmongThePictureFrames) {
   EXPECT_EQ(view.pictures[1], (Picture{200, std::nullopt, std::nullopt, {8}}));
 }
 
+// Writing the front cover as the records do (the front covers removed, the
+// new one first) leaves every other picture frame as stored, bytes and all:
+// descriptions that are not unique (here all empty) stay as they are.
+TEST(Id3v2Editing, AFrontCoverWriteLeavesTheOtherPicturesAsStored) {
+  const Bytes back = frame(4, "APIC", apic_body("image/png", 4, "", {1, 2}));
+  const Bytes utf16_other =
+      frame(3, "APIC", join({{1}, bytes_of("image/jpeg"), {0}, {0}, {0xFF, 0xFE, 0, 0}, {3}}));
+  const Bytes old_front = frame(4, "APIC", apic_body("image/png", 3, "", {4}));
+  const Picture front{3, MimeType::known(MimeType::Kind::Png), std::nullopt, {9, 9}};
+  for (uint8_t major : {3, 4}) {
+    SCOPED_TRACE(major);
+    auto parsed = parse(tag(major, join({kTitle, back, old_front, utf16_other})));
+    parsed->remove_pictures([](uint32_t type) { return type == 3; });
+    parsed->add_picture(front, PicturePlace::First);
+    EXPECT_EQ(render(*parsed),
+              v24_tag(join({kTitle, frame(4, "APIC", apic_body("image/png", 3, "", {9, 9})), back,
+                            utf16_other})));
+  }
+}
+
 // Every row of the key table, written by its key into a new tag, reads back
 // as that key, from the model and from its render.
 TEST(Id3v2Editing, EveryKeyTableRowRoundTripsThroughWriteAndRead) {
