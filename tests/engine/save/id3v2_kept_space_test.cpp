@@ -83,6 +83,32 @@ TEST(Id3v2KeptSpace, AChangeThatFitsKeepsTheTagSizeAndTheAudioWhereItWas) {
   EXPECT_EQ(saved(again, once), once);
 }
 
+// In WAV and AIFF the "ID3 " chunk keeps its size, so no chunk after it moves.
+TEST(Id3v2KeptSpace, AChunkOfMutagenKeepsItsSize) {
+  for (const char* path : {"wav/id3-chunk-by-mutagen.wav", "aiff/id3-chunk-by-mutagen.aiff"}) {
+    SCOPED_TRACE(path);
+    const Data data = testing::fixture_bytes(path);
+    const Data once = saved(retitled(data, "A new title"), data);
+    ASSERT_EQ(once.size(), data.size());
+    // Only bytes among the frames changed: the chunk header (but the ID,
+    // which the save writes as "ID3 ") and the tag header are as they were.
+    const std::string magic = "ID3";
+    const auto tag = std::search(data.begin(), data.end(), magic.begin(), magic.end());
+    ASSERT_NE(tag, data.end());
+    const auto tag_at = tag - data.begin();
+    Data compared = once;
+    std::copy(tag - 8, tag - 4, compared.begin() + tag_at - 8);
+    const size_t changed = static_cast<size_t>(
+        std::mismatch(data.begin(), data.end(), compared.begin()).first - data.begin());
+    const size_t last_changed = static_cast<size_t>(
+        std::mismatch(data.rbegin(), data.rend(), compared.rbegin()).first - data.rbegin());
+    const Data stored_tag(tag, data.end());
+    EXPECT_GE(changed, static_cast<size_t>(tag_at) + Id3v2Header::kSize);
+    EXPECT_LE(data.size() - last_changed, static_cast<size_t>(tag_at + tag_size(stored_tag)));
+    EXPECT_EQ(saved(retitled(once, "A new title"), once), once);
+  }
+}
+
 TEST(Id3v2KeptSpace, ATagThatGrowsPastItsSpaceGetsThePreferredPadding) {
   const Data data = testing::fixture_bytes(kPadded);
   const Data grown = saved(retitled(data, std::string(2000, 'x')), data);
