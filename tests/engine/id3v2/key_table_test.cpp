@@ -44,9 +44,21 @@ TEST(Id3v2KeyTable, EveryRowRoundTripsThroughTheReader) {
 TEST(Id3v2KeyTable, EveryKeyThatRecordsReadHasARow) {
   // The year of an ID3v2 tag comes from its recording date: there is no year frame.
   const ItemKey read_by_records[] = {
-      ItemKey::TrackTitle, ItemKey::TrackArtists, ItemKey::AlbumTitle, ItemKey::RecordingDate,
-      ItemKey::Genre,      ItemKey::TrackNumber,  ItemKey::TrackTotal, ItemKey::AlbumArtist,
-      ItemKey::Comment,    ItemKey::DiscNumber,   ItemKey::DiscTotal,
+      ItemKey::TrackTitle,
+      ItemKey::TrackArtists,
+      ItemKey::AlbumTitle,
+      ItemKey::RecordingDate,
+      ItemKey::Genre,
+      ItemKey::TrackNumber,
+      ItemKey::TrackTotal,
+      ItemKey::AlbumArtist,
+      ItemKey::Comment,
+      ItemKey::DiscNumber,
+      ItemKey::DiscTotal,
+      ItemKey::TrackArtist,
+      ItemKey::AlbumArtists,
+      ItemKey::DescribedComment,
+      ItemKey::AlternateComment,
   };
   for (ItemKey key : read_by_records) {
     EXPECT_FALSE(id3v2_elements_for(key).empty()) << item_key_name(key);
