@@ -75,7 +75,10 @@ Result<EditPlan> ContainerLayout::plan_save(const SaveRequest& request) const {
   if (auto same = check_source(request.source, request.file_type); !same) {
     return unexpected(std::move(same).error());
   }
-  auto splices = splices_for({request.file_type, *tags, request.source, request.options});
+  // The renders learn the file's size (how much padding an ID3v2 tag keeps).
+  WriteOptions options = request.options;
+  options.source_size = source_size();
+  auto splices = splices_for({request.file_type, *tags, request.source, options});
   if (!splices) return unexpected(std::move(splices).error());
   if (auto normalised = normalise(*splices, request.source); !normalised) {
     return unexpected(std::move(normalised).error());

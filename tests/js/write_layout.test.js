@@ -1,7 +1,9 @@
 'use strict';
 // The bytes of written files where the layout is fixed: an ID3v2 tag is
-// written as version 2.4 with its frames followed by exactly 1024 zero bytes
-// of padding, the frames the fields become, everything after the tag (the
+// written as version 2.4, in the space of the tag it replaces while its
+// frames fit there (unless that leaves more than 64 KiB of padding, or 1 % of
+// the file if more), else followed by exactly 1024 zero bytes of padding; the
+// frames the fields become, everything after the tag (the
 // audio, an ID3v1 tag) unchanged, and a WAV file's chunks around its new
 // "ID3 " chunk kept byte for byte.
 
@@ -40,27 +42,40 @@ function framesOf(tag, id) {
   return tag.frames.filter((frame) => frame.id === id);
 }
 
-test('an ID3v2 tag is written as 2.4 with 1024 zero bytes of padding, all after it unchanged',
-  async () => {
-    for (const relative of ['mp3/v23-and-id3v1-by-id3v2-tool.mp3', 'mp3/v22-pic-png-jpg.mp3',
-      'mp3/v24-full.mp3', 'mp3/id3v2-apev2-id3v1.mp3', 'aac/id3v24-and-id3v1.aac']) {
-      const bytes = fixtureBytes(relative);
-      const before = id3Tag(bytes);
-      for (const record of [{}, { title: 'A new title' }]) {
-        const label = `${relative}, ${JSON.stringify(record)}`;
-        const out = await addon.writeTagsToBuffer(bytes, record);
-        const after = id3Tag(out);
-        assert.equal(after.major, 4, `${label}: version 2.4`);
-        assert.equal(out[4], 0, `${label}: revision 0`);
-        assert.equal(out[5] & 0x80, 0, `${label}: not unsynchronised`);
-        assert.equal(out[5] & 0x40, 0, `${label}: no extended header`);
+// The most padding a tag keeps from the space of the tag it replaces.
+const mostPaddingKept = (fileSize) => Math.max(64 * 1024, Math.floor(fileSize / 100));
+
+test('an ID3v2 tag is written as 2.4 in the old space or with 1024 zero bytes of padding, ' +
+  'all after it unchanged', async () => {
+  for (const relative of ['mp3/v23-and-id3v1-by-id3v2-tool.mp3', 'mp3/v22-pic-png-jpg.mp3',
+    'mp3/v24-full.mp3', 'mp3/id3v2-apev2-id3v1.mp3', 'aac/id3v24-and-id3v1.aac',
+    'mp3/padding-1072-by-mutagen.mp3', 'mp3/padding-200k-by-mutagen.mp3']) {
+    const bytes = fixtureBytes(relative);
+    const before = id3Tag(bytes);
+    for (const record of [{}, { title: 'A new title' }, { title: 'x'.repeat(1500) }]) {
+      const label = `${relative}, ${JSON.stringify(record).slice(0, 40)}`;
+      const out = await addon.writeTagsToBuffer(bytes, record);
+      const after = id3Tag(out);
+      assert.equal(after.major, 4, `${label}: version 2.4`);
+      assert.equal(out[4], 0, `${label}: revision 0`);
+      assert.equal(out[5] & 0x80, 0, `${label}: not unsynchronised`);
+      assert.equal(out[5] & 0x40, 0, `${label}: no extended header`);
+      const used = after.end - after.padding.length;
+      const left = before.end - used;
+      if (left >= 0 && left <= mostPaddingKept(bytes.length)) {
+        assert.equal(after.end, before.end, `${label}: the old space kept`);
+        assert.ok(after.padding.equals(Buffer.alloc(left)), `${label}: zero bytes after the frames`);
+      } else {
         assert.ok(after.padding.equals(Buffer.alloc(1024)),
           `${label}: exactly 1024 zero bytes after the frames`);
-        assert.ok(out.subarray(after.end).equals(bytes.subarray(before.end)),
-          `${label}: the audio and the tags after it unchanged`);
       }
+      assert.ok(out.subarray(after.end).equals(bytes.subarray(before.end)),
+        `${label}: the audio and the tags after it unchanged`);
+      assert.ok((await addon.writeTagsToBuffer(out, record)).equals(out),
+        `${label}: the same record written again gives the same bytes`);
     }
-  });
+  }
+});
 
 test('the frames the fields become', async () => {
   // A file with no ID3v2 tag, only an ID3v1 tag that must stay as it is.

@@ -8,6 +8,7 @@
 
 #include "engine/id3v2/frame_building.h"
 #include "engine/id3v2/frame_conversion.h"
+#include "engine/id3v2/frame_edits.h"
 #include "engine/id3v2/id3v2_keys.h"
 #include "engine/id3v2/id3v2_model.h"
 #include "engine/id3v2/id3v2_values.h"
@@ -18,34 +19,11 @@ namespace {
 
 using id3v2::Frame;
 
-template <class Fields>
-Fields* decoded_fields(Frame& frame) {
-  return frame.state == id3v2::FrameState::Decoded ? std::get_if<Fields>(&frame.fields) : nullptr;
-}
-
-template <class Fields>
-const Fields* decoded_fields(const Frame& frame) {
-  return frame.state == id3v2::FrameState::Decoded ? std::get_if<Fields>(&frame.fields) : nullptr;
-}
-
-bool is_itunes_comment(const Frame& frame) {
-  const auto* comment = decoded_fields<id3v2::CommentFields>(frame);
-  return comment && is_itunes_machine_comment(comment->description);
-}
-
-// The position frame with a part replaced (or removed, with nullopt); nullopt
-// when neither part is left.
-std::optional<Frame> with_position_part(const Frame& frame, bool number_part,
-                                        std::optional<std::string> part) {
-  const auto* text = decoded_fields<id3v2::TextFields>(frame);
-  PositionText position = text ? position_of_values(text->values) : PositionText{};
-  std::optional<std::string> number = std::move(position.number);
-  std::optional<std::string> total = std::move(position.total);
-  (number_part ? number : total) = std::move(part);
-  auto value = position_frame_value(number, total);
-  if (!value) return std::nullopt;
-  return id3v2::text_frame(frame.id, {std::move(*value)});
-}
+using id3v2::comment_description;
+using id3v2::decoded_fields;
+using id3v2::frame_of;
+using id3v2::values_of;
+using id3v2::with_position_part;
 
 // The frame that an item of the element joins as one more value: ID3v2.4
 // allows one text frame per ID, one TXXX frame per description and one COMM
@@ -59,7 +37,7 @@ Frame* frame_holding(std::vector<Frame>& frames, const Id3v2Element& element, co
     } else if (element.frame_id == "COMM") {
       const auto* comment = decoded_fields<id3v2::CommentFields>(frame);
       if (comment && comment->language == item.language &&
-          comment->description == item.description) {
+          comment->description == comment_description(item)) {
         return &frame;
       }
     } else if (decoded_fields<id3v2::TextFields>(frame)) {
@@ -67,27 +45,6 @@ Frame* frame_holding(std::vector<Frame>& frames, const Id3v2Element& element, co
     }
   }
   return nullptr;
-}
-
-// The frame for the element holding these values.
-Frame frame_of(const Id3v2Element& element, const TagItem& item, std::vector<std::string> values) {
-  if (!element.description.empty()) {
-    return id3v2::user_text_frame(std::string(element.description), std::move(values));
-  }
-  if (element.frame_id == "COMM") {
-    return id3v2::comment_frame(item.language, item.description, std::move(values));
-  }
-  return id3v2::text_frame(element.frame_id, std::move(values));
-}
-
-// The values a frame holding the element has, before a new one joins them.
-std::vector<std::string> values_of(const Frame& frame) {
-  if (const auto* text = decoded_fields<id3v2::TextFields>(frame)) return text->values;
-  if (const auto* user_text = decoded_fields<id3v2::UserTextFields>(frame)) {
-    return user_text->values;
-  }
-  if (const auto* comment = decoded_fields<id3v2::CommentFields>(frame)) return comment->values;
-  return {};
 }
 
 // The same frame kind again with its identity as stored (the TXXX
@@ -103,7 +60,10 @@ Frame rebuilt(const Frame& frame, const Id3v2Element& element, const TagItem& it
 }  // namespace
 
 bool Id3v2Tag::accepts(ItemKey key) const noexcept {
-  return key != ItemKey::Unknown && id3v2_key_table().write_name(key).has_value();
+  // A described comment is read and removed, never written: its item's
+  // description would decide whether it reads back as that key at all.
+  if (key == ItemKey::Unknown || key == ItemKey::DescribedComment) return false;
+  return id3v2_key_table().write_name(key).has_value();
 }
 
 void Id3v2Tag::remove_items(ItemKey key) {
@@ -111,7 +71,6 @@ void Id3v2Tag::remove_items(ItemKey key) {
   // From the back, so that the indexes still to visit stay valid.
   for (auto at = indexes.rbegin(); at != indexes.rend(); ++at) {
     Frame& frame = frames_[*at];
-    if (key == ItemKey::Comment && is_itunes_comment(frame)) continue;
     if (auto keys = id3v2_position_keys(frame.id);
         keys && decoded_fields<id3v2::TextFields>(frame)) {
       if (auto rest = with_position_part(frame, key == keys->number, std::nullopt)) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/id3v2/frame_items.h"
 #include "engine/id3v2/id3v2_keys.h"
 #include "engine/id3v2/id3v2_model.h"
 #include "engine/id3v2/id3v2_values.h"
@@ -62,8 +63,7 @@ void add_user_text_frame(GenericTag& tag, const Frame& frame, const id3v2::UserT
 void add_comment_frame(GenericTag& tag, const Frame& frame, const id3v2::CommentFields& fields) {
   // iTunes keeps its volume and gapless figures in COMM frames (iTunNORM,
   // iTunSMPB, ...): they read as frames of unknown meaning, not as comments.
-  const std::optional<ItemKey> key =
-      is_itunes_machine_comment(fields.description) ? std::nullopt : id3v2_key_for_frame(frame.id);
+  const std::optional<ItemKey> key = id3v2_comment_key(fields.description);
   for (const std::string& value : fields.values) {
     TagItem item = item_for(key, frame.id, TextValue{value});
     item.language = fields.language;
@@ -83,29 +83,45 @@ void add_frame_picture(GenericTag& tag, const Frame& frame, const id3v2::Picture
 
 }  // namespace
 
+namespace id3v2 {
+
+void add_frame_items(GenericTag& tag, const Frame& frame, bool with_pictures) {
+  if (frame.state != FrameState::Decoded) return;
+  if (const auto* text = std::get_if<TextFields>(&frame.fields)) {
+    add_text_frame(tag, frame, *text);
+  } else if (const auto* user_text = std::get_if<UserTextFields>(&frame.fields)) {
+    add_user_text_frame(tag, frame, *user_text);
+  } else if (const auto* comment = std::get_if<CommentFields>(&frame.fields)) {
+    add_comment_frame(tag, frame, *comment);
+  } else if (const auto* url = std::get_if<UrlFields>(&frame.fields)) {
+    tag.items.push_back(item_for(id3v2_key_for_frame(frame.id), frame.id, LocatorValue{url->url}));
+  } else if (const auto* user_url = std::get_if<UserUrlFields>(&frame.fields)) {
+    TagItem item = item_for(std::nullopt, frame.id, LocatorValue{user_url->url});
+    item.description = user_url->description;
+    tag.items.push_back(std::move(item));
+  } else if (const auto* picture = std::get_if<PictureFields>(&frame.fields)) {
+    if (with_pictures) add_frame_picture(tag, frame, *picture);
+  }
+}
+
+}  // namespace id3v2
+
 GenericTag Id3v2Tag::to_generic() const {
   GenericTag tag;
   tag.format = TagFormat::Id3v2;
-  for (const Frame& frame : frames_) {
-    if (frame.state != id3v2::FrameState::Decoded) continue;
-    if (const auto* text = std::get_if<id3v2::TextFields>(&frame.fields)) {
-      add_text_frame(tag, frame, *text);
-    } else if (const auto* user_text = std::get_if<id3v2::UserTextFields>(&frame.fields)) {
-      add_user_text_frame(tag, frame, *user_text);
-    } else if (const auto* comment = std::get_if<id3v2::CommentFields>(&frame.fields)) {
-      add_comment_frame(tag, frame, *comment);
-    } else if (const auto* url = std::get_if<id3v2::UrlFields>(&frame.fields)) {
-      tag.items.push_back(
-          item_for(id3v2_key_for_frame(frame.id), frame.id, LocatorValue{url->url}));
-    } else if (const auto* user_url = std::get_if<id3v2::UserUrlFields>(&frame.fields)) {
-      TagItem item = item_for(std::nullopt, frame.id, LocatorValue{user_url->url});
-      item.description = user_url->description;
-      tag.items.push_back(std::move(item));
-    } else if (const auto* picture = std::get_if<id3v2::PictureFields>(&frame.fields)) {
-      if (pictures_read_) add_frame_picture(tag, frame, *picture);
-    }
-  }
+  for (const Frame& frame : frames_) id3v2::add_frame_items(tag, frame, pictures_read_);
   return tag;
+}
+
+bool Id3v2Tag::holds(ItemKey key) const {
+  // Only the frames that may read as the key are looked at, each as the view
+  // reads it (a frame without values gives no item).
+  for (size_t index : frames_reading_as(key)) {
+    GenericTag items;
+    id3v2::add_frame_items(items, frames_[index], false);
+    if (items.first(key)) return true;
+  }
+  return false;
 }
 
 }  // namespace tagsmith::engine

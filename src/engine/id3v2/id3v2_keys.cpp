@@ -11,8 +11,14 @@ constexpr std::array kRows{
     KeyMapping{ItemKey::TrackArtist, "TPE1"},
     KeyMapping{ItemKey::TrackArtists, "ARTISTS"},
     KeyMapping{ItemKey::AlbumArtist, "TPE2"},
+    KeyMapping{ItemKey::AlbumArtists, "ALBUMARTISTS"},
     KeyMapping{ItemKey::Genre, "TCON"},
+    // A COMM frame reads as one of the two by its description
+    // (id3v2_comment_key); the frame ID alone names neither.
     KeyMapping{ItemKey::Comment, "COMM"},
+    KeyMapping{ItemKey::DescribedComment, "COMM"},
+    // ffmpeg's comment.
+    KeyMapping{ItemKey::AlternateComment, "comment"},
     KeyMapping{ItemKey::RecordingDate, "TDRC"},
     KeyMapping{ItemKey::OriginalReleaseDate, "TDOR"},
     KeyMapping{ItemKey::TrackNumber, "TRCK"},
@@ -40,6 +46,11 @@ std::optional<ItemKey> id3v2_key_for_frame(std::string_view frame_id) noexcept {
   return kTable.key_for(frame_id);
 }
 
+std::optional<ItemKey> id3v2_comment_key(std::string_view description) noexcept {
+  if (is_itunes_machine_comment(description)) return std::nullopt;
+  return description.empty() ? ItemKey::Comment : ItemKey::DescribedComment;
+}
+
 std::optional<ItemKey> id3v2_key_for_user_text(std::string_view description) noexcept {
   if (description.empty() || is_frame_id_row(description)) return std::nullopt;
   return kTable.key_for(description);
@@ -59,12 +70,9 @@ bool is_itunes_machine_comment(std::string_view description) noexcept {
 }
 
 std::optional<PositionKeys> id3v2_position_keys(std::string_view frame_id) noexcept {
-  // A frame with two rows holds two keys: the first row's is the number.
-  std::optional<ItemKey> number;
-  for (const KeyMapping& row : kRows) {
-    if (row.native != frame_id) continue;
-    if (number) return PositionKeys{*number, row.key};
-    number = row.key;
+  for (const PositionKeys keys : {PositionKeys{ItemKey::TrackNumber, ItemKey::TrackTotal},
+                                  PositionKeys{ItemKey::DiscNumber, ItemKey::DiscTotal}}) {
+    if (kTable.write_name(keys.number) == frame_id) return keys;
   }
   return std::nullopt;
 }

@@ -16,8 +16,13 @@ namespace tagsmith::engine {
 // for a frame ID. The first row of a key is the one writing uses.
 const KeyTable& id3v2_key_table() noexcept;
 
-// The generic key of a frame ID (TIT2, COMM, TRCK, ...), if it has one.
+// The generic key of a frame ID (TIT2, TRCK, ...), if it has one. COMM
+// frames read by their description instead (id3v2_comment_key).
 std::optional<ItemKey> id3v2_key_for_frame(std::string_view frame_id) noexcept;
+
+// The generic key of a COMM frame by its description: Comment without one,
+// DescribedComment with one, none for the iTunes machine comments.
+std::optional<ItemKey> id3v2_comment_key(std::string_view description) noexcept;
 
 // The generic key of a TXXX frame by its description, if it is mapped.
 std::optional<ItemKey> id3v2_key_for_user_text(std::string_view description) noexcept;
@@ -35,12 +40,12 @@ struct Id3v2Element {
 std::vector<Id3v2Element> id3v2_elements_for(ItemKey key);
 
 // COMM frames whose description begins with "iTun" (iTunNORM, iTunSMPB, ...)
-// hold iTunes' volume and gapless figures, not a comment: they are no
-// comment items, and writing the comment keeps them as they are.
+// hold iTunes' volume and gapless figures, not a comment: they read as items
+// of unknown meaning, and no comment key removes or replaces them.
 bool is_itunes_machine_comment(std::string_view description) noexcept;
 
-// The keys of a frame whose value is "number/total" (TRCK, TPOS): the frame
-// IDs with two rows in the table.
+// The keys of a frame whose value is "number/total" (TRCK, TPOS), which has
+// a row for each of them.
 struct PositionKeys {
   ItemKey number;
   ItemKey total;

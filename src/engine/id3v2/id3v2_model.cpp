@@ -10,6 +10,13 @@ std::vector<size_t> Id3v2Tag::frames_reading_as(ItemKey key) const {
   const auto reads_as_key = [&](const id3v2::Frame& frame) {
     for (const Id3v2Element& element : elements) {
       if (frame.id != element.frame_id) continue;
+      // A COMM frame reads as the plain or the described comment by its
+      // description, once that could be read.
+      if (const auto* comment = std::get_if<id3v2::CommentFields>(&frame.fields)) {
+        if (id3v2_comment_key(comment->description) == key) return true;
+        continue;
+      }
+      if (element.frame_id == "COMM") continue;
       if (element.description.empty()) return true;
       const auto* user_text = std::get_if<id3v2::UserTextFields>(&frame.fields);
       if (user_text && ascii_iequals(user_text->description, element.description)) return true;

@@ -16,12 +16,15 @@ namespace tagsmith::engine {
 
 class Id3v2Tag final : public NativeTag {
  public:
+  // `stored_size` is the space the tag took where it was read (header,
+  // frames, padding and footer), 0 for a tag that was not read.
   Id3v2Tag(Id3v2Header header, id3v2::SharedBytes extended_header, std::vector<id3v2::Frame> frames,
-           bool pictures_read)
+           bool pictures_read, uint64_t stored_size = 0)
       : header_(header),
         extended_header_(std::move(extended_header)),
         frames_(std::move(frames)),
-        pictures_read_(pictures_read) {}
+        pictures_read_(pictures_read),
+        stored_size_(stored_size) {}
 
   // A new ID3v2.4 tag without frames (rendered as no bytes until it has some).
   static std::unique_ptr<Id3v2Tag> empty() {
@@ -35,17 +38,25 @@ class Id3v2Tag final : public NativeTag {
   // The write side (id3v2_editing.cpp, id3v2_render.cpp). Items become text
   // frames in UTF-8, TXXX frames for keys whose native name is not a frame ID,
   // COMM frames with the item's language and description; TRCK and TPOS hold
-  // a number and a total each. COMM frames described "iTun..." are no comment
-  // items and stay when comments are removed.
+  // a number and a total each. A Comment item is a COMM frame without
+  // description; described COMM frames (DescribedComment) and the iTunes
+  // machine comments (no key) stay when it is replaced. DescribedComment is
+  // only read and removed.
   bool accepts(ItemKey key) const noexcept override;
   void remove_items(ItemKey key) override;
   void append_item(const TagItem& item) override;
+  // One frame for all the items (values separated by NUL; COMM frames one
+  // per language and description), where the first frame replaced was;
+  // a frame that already holds exactly these values stays as stored.
+  void replace_items(ItemKey key, const std::vector<TagItem>& items) override;
+  bool holds(ItemKey key) const override;
   bool accepts_pictures() const noexcept override { return true; }
   void remove_pictures(const std::function<bool(uint32_t type_code)>& which) override;
   void add_picture(Picture picture, PicturePlace place) override;
   // No frame that a render would write.
   bool is_empty() const noexcept override;
-  // Always ID3v2.4 (see id3v2_render.cpp).
+  // Always ID3v2.4, in the space the tag was read from when it fits there
+  // (see id3v2_render.cpp).
   Result<std::vector<uint8_t>> render(const WriteOptions& options) const override;
   // Written straight into `out`, in one reservation of the exact size.
   Result<void> render_into(std::vector<uint8_t>& out, const WriteOptions& options,
@@ -58,6 +69,8 @@ class Id3v2Tag final : public NativeTag {
   // undone); empty if the tag has none.
   const id3v2::SharedBytes& extended_header() const noexcept { return extended_header_; }
   const std::vector<id3v2::Frame>& frames() const noexcept { return frames_; }
+  // The space the tag took where it was read; 0 for a new tag.
+  uint64_t stored_size() const noexcept { return stored_size_; }
 
   // The indexes of the frames that read as the key, whatever their state
   // (a TXXX frame once its description could be read): what replacing or
@@ -69,6 +82,7 @@ class Id3v2Tag final : public NativeTag {
   id3v2::SharedBytes extended_header_;
   std::vector<id3v2::Frame> frames_;
   bool pictures_read_;
+  uint64_t stored_size_;
 };
 
 }  // namespace tagsmith::engine

@@ -1,7 +1,7 @@
 // Rendering an ID3v2 tag: always ID3v2.4, whatever version was read. The
 // header has version 4.0, no extended header and no unsynchronisation; the
 // frames follow in tag order in the ID3v2.4 layout (frame_conversion.h), then
-// exactly the preferred padding, or the footer instead when the tag read had
+// the padding (padding_after), or the footer instead when the tag read had
 // one. A tag with no frame to write renders as no bytes at all.
 #include <algorithm>
 #include <vector>
@@ -16,6 +16,23 @@ namespace {
 constexpr uint8_t kFooterFlag = 0x10;
 constexpr uint8_t kExperimentalFlag = 0x20;
 constexpr uint64_t kFrameHeaderSize = 10;
+// Padding a tag keeps from the space it was read from, at most: this much,
+// or one hundredth of the file if that is more.
+constexpr uint64_t kMostPaddingKept = 64 * 1024;
+constexpr uint64_t kFileShareKept = 100;
+
+// The zero bytes after frames of `used` bytes (header included). A tag that
+// fits in the space it was read from fills it, so nothing after it moves
+// (another tagger's padding is kept, and the same tag saved twice gives the
+// same bytes); unless that leaves more padding than is worth keeping. A new
+// tag, one that grew past its space and one shrunk that far get the
+// preferred padding.
+uint64_t padding_after(uint64_t used, uint64_t stored_size, const WriteOptions& options) {
+  if (!options.keep_id3v2_space || stored_size < used) return options.preferred_padding;
+  const uint64_t left = stored_size - used;
+  const uint64_t most = std::max(kMostPaddingKept, options.source_size / kFileShareKept);
+  return left > most ? options.preferred_padding : left;
+}
 
 void put_synchsafe(ByteWriter& out, uint64_t value) {
   for (int shift = 21; shift >= 0; shift -= 7) out.u8((value >> shift) & 0x7F);
@@ -65,7 +82,9 @@ Result<void> Id3v2Tag::render_into(std::vector<uint8_t>& bytes, const WriteOptio
   if (frames.empty()) return {};
 
   const bool footer = header_.has_footer();
-  if (!footer) size += options.preferred_padding;
+  const uint64_t padding =
+      footer ? 0 : padding_after(Id3v2Header::kSize + size, stored_size_, options);
+  size += padding;
   if (size >= kSynchsafeLimit) return unexpected(Error::too_much_data());
 
   uint8_t flags = header_.experimental() ? kExperimentalFlag : 0;
@@ -84,7 +103,7 @@ Result<void> Id3v2Tag::render_into(std::vector<uint8_t>& bytes, const WriteOptio
   if (footer) {
     put_header(out, "3DI", flags, size);
   } else {
-    out.zeros(options.preferred_padding);
+    out.zeros(static_cast<size_t>(padding));
   }
   bytes = std::move(out).take();
   return {};

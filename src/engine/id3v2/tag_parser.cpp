@@ -36,7 +36,7 @@ Result<std::unique_ptr<Id3v2Tag>> parse_tag(const SharedBytes& bytes, const Read
   if (!frames) return unexpected(std::move(frames).error());
   if (options.implicit_conversions) apply_implicit_conversions(*frames, header->major);
   return std::make_unique<Id3v2Tag>(*header, std::move(extended_header), std::move(*frames),
-                                    options.read_pictures);
+                                    options.read_pictures, header->total_size());
 }
 
 }  // namespace tagsmith::engine::id3v2

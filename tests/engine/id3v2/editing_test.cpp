@@ -172,21 +172,26 @@ TEST(Id3v2Editing, RecordingDateReplacesTheYearFramesOfVersion23) {
 }
 
 TEST(Id3v2Editing, RemovingAKeyRemovesEveryFrameThatReadsAsIt) {
+  const Bytes described =
+      frame(4, "COMM", join({{0}, bytes_of("eng"), bytes_of("desc"), {0}, bytes_of("one")}));
+  const Bytes other = frame(4, "TXXX", join({{0}, bytes_of("OTHER"), {0}, bytes_of("c")}));
   const Bytes body = join({
       frame(4, "TXXX", join({{0}, bytes_of("artists"), {0}, bytes_of("a")})),
       frame(4, "TPE1", latin1_text("single")),
       frame(4, "TXXX", join({{0}, bytes_of("ARTISTS"), {0}, bytes_of("b")})),
-      frame(4, "TXXX", join({{0}, bytes_of("OTHER"), {0}, bytes_of("c")})),
+      other,
       frame(4, "TPE1", text_body(9, bytes_of("damaged"))),
-      frame(4, "COMM", join({{0}, bytes_of("eng"), bytes_of("desc"), {0}, bytes_of("one")})),
+      described,
       frame(4, "COMM", join({{1}, bytes_of("deu"), {0xFF, 0xFE, 0, 0}, utf16("two", true)})),
   });
   auto parsed = parse(tag(4, body));
   parsed->remove_items(ItemKey::TrackArtists);
   parsed->remove_items(ItemKey::TrackArtist);
+  // The plain comments, in any language: the described one stays.
   parsed->remove_items(ItemKey::Comment);
-  EXPECT_EQ(render(*parsed),
-            v24_tag(frame(4, "TXXX", join({{0}, bytes_of("OTHER"), {0}, bytes_of("c")}))));
+  EXPECT_EQ(render(*parsed), v24_tag(join({other, described})));
+  parsed->remove_items(ItemKey::DescribedComment);
+  EXPECT_EQ(render(*parsed), v24_tag(other));
 }
 
 TEST(Id3v2Editing, ITunesMachineCommentsStayWhenTheCommentIsReplaced) {
@@ -270,6 +275,26 @@ TEST(Id3v2Editing, PicturesGoFirstOrLastAmongThePictureFrames) {
   EXPECT_EQ(view.pictures[1], (Picture{200, std::nullopt, std::nullopt, {8}}));
 }
 
+// Writing the front cover as the records do (the front covers removed, the
+// new one first) leaves every other picture frame as stored, bytes and all:
+// descriptions that are not unique (here all empty) stay as they are.
+TEST(Id3v2Editing, AFrontCoverWriteLeavesTheOtherPicturesAsStored) {
+  const Bytes back = frame(4, "APIC", apic_body("image/png", 4, "", {1, 2}));
+  const Bytes utf16_other =
+      frame(3, "APIC", join({{1}, bytes_of("image/jpeg"), {0}, {0}, {0xFF, 0xFE, 0, 0}, {3}}));
+  const Bytes old_front = frame(4, "APIC", apic_body("image/png", 3, "", {4}));
+  const Picture front{3, MimeType::known(MimeType::Kind::Png), std::nullopt, {9, 9}};
+  for (uint8_t major : {3, 4}) {
+    SCOPED_TRACE(major);
+    auto parsed = parse(tag(major, join({kTitle, back, old_front, utf16_other})));
+    parsed->remove_pictures([](uint32_t type) { return type == 3; });
+    parsed->add_picture(front, PicturePlace::First);
+    EXPECT_EQ(render(*parsed),
+              v24_tag(join({kTitle, frame(4, "APIC", apic_body("image/png", 3, "", {9, 9})), back,
+                            utf16_other})));
+  }
+}
+
 // Every row of the key table, written by its key into a new tag, reads back
 // as that key, from the model and from its render.
 TEST(Id3v2Editing, EveryKeyTableRowRoundTripsThroughWriteAndRead) {
@@ -277,6 +302,11 @@ TEST(Id3v2Editing, EveryKeyTableRowRoundTripsThroughWriteAndRead) {
     SCOPED_TRACE(std::string(item_key_name(row.key)) + " " + std::string(row.native));
     const std::string value = row.key == ItemKey::Genre ? "Rock" : "7";
     auto tag = Id3v2Tag::empty();
+    // Described comments are only read and removed.
+    if (row.key == ItemKey::DescribedComment) {
+      EXPECT_FALSE(tag->accepts(row.key));
+      continue;
+    }
     ASSERT_TRUE(tag->accepts(row.key));
     tag->append_item(text_item(row.key, value));
     for (const GenericTag& view : {tag->to_generic(), parse(render(*tag))->to_generic()}) {

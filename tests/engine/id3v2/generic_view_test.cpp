@@ -33,6 +33,8 @@ TEST(Id3v2Generic, UserTextMapsByDescriptionUnlessEmptyOrFourCharacters) {
   }
 }
 
+// A COMM frame without description is the plain comment, in any language;
+// one with a description a described comment.
 TEST(Id3v2Generic, CommentFramesGiveCommentItemsInFrameOrder) {
   const Bytes body = join({
       frame(4, "TIT2", latin1_text("T")),
@@ -43,8 +45,8 @@ TEST(Id3v2Generic, CommentFramesGiveCommentItemsInFrameOrder) {
   });
   const GenericTag generic = parse(tag(4, body))->to_generic();
   EXPECT_EQ(item_texts(generic),
-            (std::vector<std::string>{"TrackTitle=T", "Comment=first", "Comment=second",
-                                      "Comment=third", "Comment=vierte"}));
+            (std::vector<std::string>{"TrackTitle=T", "DescribedComment=first", "Comment=second",
+                                      "Comment=third", "DescribedComment=vierte"}));
   EXPECT_EQ(generic.items[1].language, "eng");
   EXPECT_EQ(generic.items[1].description, "Note");
   EXPECT_EQ(generic.items[2].language, std::string(3, '\0'));
@@ -60,9 +62,11 @@ TEST(Id3v2Generic, ITunesMachineCommentsAreNoComments) {
     std::string item;
   };
   const Case cases[] = {
-      {"iTunNORM", "COMM= 00000A1B"},     {"iTunSMPB", "COMM= 00000A1B"},
-      {"iTun", "COMM= 00000A1B"},         {"itunnorm", "Comment= 00000A1B"},
-      {" iTunNORM", "Comment= 00000A1B"},
+      {"iTunNORM", "COMM= 00000A1B"},
+      {"iTunSMPB", "COMM= 00000A1B"},
+      {"iTun", "COMM= 00000A1B"},
+      {"itunnorm", "DescribedComment= 00000A1B"},
+      {" iTunNORM", "DescribedComment= 00000A1B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);

@@ -10,13 +10,15 @@
 namespace tagsmith::engine::testing {
 namespace {
 
-// A 2.4 frame holding "1/2" for the element of a row.
-Bytes frame_for(const Id3v2Element& element) {
+// A 2.4 frame holding "1/2" for the element of a row of the key.
+Bytes frame_for(const Id3v2Element& element, ItemKey key) {
   if (!element.description.empty()) {
     return frame(4, "TXXX", join({{0}, bytes_of(element.description), {0}, bytes_of("1/2")}));
   }
   if (element.frame_id == "COMM") {
-    return frame(4, "COMM", join({{0}, bytes_of("eng"), {0}, bytes_of("1/2")}));
+    const std::string description = key == ItemKey::DescribedComment ? "note" : "";
+    return frame(4, "COMM",
+                 join({{0}, bytes_of("eng"), bytes_of(description), {0}, bytes_of("1/2")}));
   }
   return frame(4, element.frame_id, latin1_text("1/2"));
 }
@@ -31,7 +33,7 @@ TEST(Id3v2KeyTable, EveryRowRoundTripsThroughTheReader) {
     });
     ASSERT_NE(element, elements.end());
 
-    auto parsed = parse(tag(4, frame_for(*element)));
+    auto parsed = parse(tag(4, frame_for(*element, row.key)));
     const GenericTag generic = parsed->to_generic();
     EXPECT_TRUE(std::any_of(generic.items.begin(), generic.items.end(),
                             [&](const TagItem& item) { return item.key == row.key; }));
@@ -42,9 +44,21 @@ TEST(Id3v2KeyTable, EveryRowRoundTripsThroughTheReader) {
 TEST(Id3v2KeyTable, EveryKeyThatRecordsReadHasARow) {
   // The year of an ID3v2 tag comes from its recording date: there is no year frame.
   const ItemKey read_by_records[] = {
-      ItemKey::TrackTitle, ItemKey::TrackArtists, ItemKey::AlbumTitle, ItemKey::RecordingDate,
-      ItemKey::Genre,      ItemKey::TrackNumber,  ItemKey::TrackTotal, ItemKey::AlbumArtist,
-      ItemKey::Comment,    ItemKey::DiscNumber,   ItemKey::DiscTotal,
+      ItemKey::TrackTitle,
+      ItemKey::TrackArtists,
+      ItemKey::AlbumTitle,
+      ItemKey::RecordingDate,
+      ItemKey::Genre,
+      ItemKey::TrackNumber,
+      ItemKey::TrackTotal,
+      ItemKey::AlbumArtist,
+      ItemKey::Comment,
+      ItemKey::DiscNumber,
+      ItemKey::DiscTotal,
+      ItemKey::TrackArtist,
+      ItemKey::AlbumArtists,
+      ItemKey::DescribedComment,
+      ItemKey::AlternateComment,
   };
   for (ItemKey key : read_by_records) {
     EXPECT_FALSE(id3v2_elements_for(key).empty()) << item_key_name(key);

@@ -10,7 +10,7 @@
 namespace tagsmith::engine::testing {
 namespace {
 
-Bytes render_of(const Bytes& stored, const WriteOptions& options = {}) {
+Bytes render_of(const Bytes& stored, const WriteOptions& options = frame_options()) {
   return render(*parse(stored), options);
 }
 
@@ -307,11 +307,11 @@ TEST(Id3v2Render, TagsWithoutFramesRenderAsNoBytes) {
   EXPECT_EQ(render(*edited), Bytes{});
 }
 
-TEST(Id3v2Render, PaddingIsExactlyThePreferredAmount) {
+TEST(Id3v2Render, PaddingIsExactlyThePreferredAmountWhenTheSpaceIsNotKept) {
   const Bytes title = frame(4, "TIT2", latin1_text("T"));
   for (uint32_t padding : {0u, 7u, 1024u, 5000u}) {
     SCOPED_TRACE(padding);
-    WriteOptions options;
+    WriteOptions options = frame_options();
     options.preferred_padding = padding;
     EXPECT_EQ(render_of(tag(4, title, 0, 300), options), v24_tag(title, padding));
   }

@@ -13,8 +13,17 @@ namespace tagsmith::engine::testing {
 
 inline constexpr size_t kDefaultPadding = 1024;
 
+// The options of the tests that look at the frames of a render: the padding
+// is always the preferred one, whatever space the tag was read from (the
+// padding tests use the defaults).
+inline WriteOptions frame_options() {
+  WriteOptions options;
+  options.keep_id3v2_space = false;
+  return options;
+}
+
 // The render of a tag that must render (no bytes, with a test failure, if not).
-inline Bytes render(const NativeTag& tag, const WriteOptions& options = {}) {
+inline Bytes render(const NativeTag& tag, const WriteOptions& options = frame_options()) {
   auto bytes = tag.render(options);
   if (!bytes) {
     ADD_FAILURE() << "tag did not render: " << bytes.error().text();

@@ -79,8 +79,9 @@ TEST(Id3v2Text, UserTextAndCommentSplitTheirTextAfterTheDescription) {
       join({{0}, bytes_of("eng"), bytes_of("note"), kNul, bytes_of(std::string("one\0two", 7))}));
   auto parsed = parse(tag(3, join({txxx, comm})));
   const GenericTag generic = parsed->to_generic();
-  EXPECT_EQ(item_texts(generic), (std::vector<std::string>{"TrackArtists=A", "TrackArtists=B",
-                                                           "Comment=one", "Comment=two"}));
+  EXPECT_EQ(item_texts(generic),
+            (std::vector<std::string>{"TrackArtists=A", "TrackArtists=B", "DescribedComment=one",
+                                      "DescribedComment=two"}));
   EXPECT_EQ(generic.items[0].description, "ARTISTS");
   EXPECT_EQ(generic.items[3].description, "note");
   EXPECT_EQ(generic.items[3].language, "eng");

@@ -21,7 +21,7 @@ import sys
 
 from mutagen.apev2 import APEv2, APENoHeaderError
 from mutagen.flac import FLAC, Picture
-from mutagen.id3 import ID3, ID3NoHeaderError
+from mutagen.id3 import APIC, ID3, ID3NoHeaderError
 from mutagen.mp4 import MP4, Atoms
 from mutagen.oggopus import OggOpus
 from mutagen.oggspeex import OggSpeex
@@ -156,6 +156,20 @@ def raw_text(payload):
     return text.rstrip("\0").split("\0")
 
 
+# When mutagen loads a second picture of a description it already holds, it
+# gives that picture one " " more (APIC._merge_frame), so that its keys stay
+# unique. The dump counts those spaces and reports the description stored.
+_merge_pictures = APIC._merge_frame
+
+
+def _counted_merge(self, other):
+    other.spaces_added_on_load = getattr(other, "spaces_added_on_load", 0) + 1
+    return _merge_pictures(self, other)
+
+
+APIC._merge_frame = _counted_merge
+
+
 def id3_frames(tag):
     frames = []
     for frame in tag.values():
@@ -167,7 +181,9 @@ def id3_frames(tag):
         if hasattr(frame, "lang"):
             entry["lang"] = frame.lang
         if frame.FrameID == "APIC":
-            entry.update(type=int(frame.type), mime=frame.mime, data=b64(frame.data))
+            added = getattr(frame, "spaces_added_on_load", 0)
+            entry.update(type=int(frame.type), mime=frame.mime, data=b64(frame.data),
+                         desc=frame.desc[:len(frame.desc) - added])
         frames.append(entry)
     return frames
 
