@@ -144,7 +144,13 @@ function id3Check(before, after, tags, stored) {
     if (tags[field] === undefined) continue;
     const values = texts(id);
     assert.equal(values.length, 1, `one ${id} frame`);
-    const [number, total] = `${values[0][0]}`.split('/');
+    // A frame that already held the values is kept as stored, so the parts
+    // are compared as reading takes them: split at the first NUL or "/", and
+    // trimmed.
+    const stored = values[0].join('\0');
+    const cut = stored.search(/[\0/]/);
+    const number = (cut < 0 ? stored : stored.slice(0, cut)).trim();
+    const total = cut < 0 ? undefined : stored.slice(cut + 1).trim();
     for (const [part, text] of positionParts(tags[field])) {
       assert.equal(part === 'number' ? number : total, text, `${id}: the ${part}`);
     }
@@ -426,23 +432,35 @@ function checkExiftoolView(type, beforeView, afterView, tags, expected) {
         assert.deepStrictEqual(values(names[field]), [String(tags[field])], `exiftool ${field}`);
       }
     }
-    if (tags.albumArtists?.length > 0) {
-      // exiftool shows several values of one ID3v2.4 frame joined by "/".
-      assert.deepStrictEqual(values(names.albumArtists), [joined(tags.albumArtists)],
-        'exiftool albumArtists');
+    // How exiftool shows a list field of several names: each Vorbis field as
+    // a value of its own (the last one first), the data atoms of an MP4 item
+    // joined by "," and an APE item's values run together; of a TXXX frame
+    // only the first value (mutagen checks the rest).
+    const SHOWN = {
+      id3: (list) => list.slice(0, 1),
+      vorbis: (list) => [...list].sort(),
+      mp4: (list) => [list.join(',')],
+      ape: (list) => [list.join('')],
+    };
+    const listed = (desc) => {
+      if (type.tag === 'vorbis') return values(desc.toLowerCase()).sort();
+      if (type.tag !== 'id3') return values(desc.toLowerCase());
+      const label = new RegExp(`^\\(${desc}\\) `, 'i');
+      return values('userdefinedtext').filter((text) => label.test(text))
+        .map((text) => text.replace(label, ''));
+    };
+    for (const [field, single, desc] of [['artists', 'artist', 'ARTISTS'],
+      ['albumArtists', names.albumArtists, 'ALBUMARTISTS']]) {
+      const list = tags[field];
+      if (!(list?.length > 0)) continue;
+      assert.deepStrictEqual(values(single), [joined(list)], `exiftool ${field}: the names joined`);
+      assert.deepStrictEqual(listed(desc), list.length > 1 ? SHOWN[type.tag](list) : [],
+        `exiftool ${field}: the list field`);
     }
     if (tags.comment !== undefined) {
-      const comments = values('comment').filter((text) => !text.startsWith('(iTun'));
+      // Comments under a description show as "(description) text".
+      const comments = values('comment').filter((text) => !/^\([^)]*\) /.test(text));
       assert.deepStrictEqual(comments, [tags.comment], 'exiftool comment');
-    }
-    if (tags.artists?.length > 0) {
-      assert.deepStrictEqual(values('artist'), [tags.artists[0]], 'exiftool artist');
-      const lists = type.tag === 'id3' ?
-        values('userdefinedtext').filter((text) => /^\(ARTISTS\) /i.test(text))
-          .map((text) => text.replace(/^\(ARTISTS\) /i, '')) :
-        values('artists');
-      assert.deepStrictEqual(lists, tags.artists.length > 1 ? [joined(tags.artists)] : [],
-        'exiftool artists list');
     }
     if (names.picture !== undefined && touchedFields(tags).includes('pictures')) {
       // exiftool gives a binary value that looks like text as it stands.
