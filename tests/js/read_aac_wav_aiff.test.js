@@ -32,7 +32,7 @@ table('AAC (ADTS)', [
     'aac/id3v24-and-id3v1.aac',
     {
       title: 'AAC Title',
-      artists: ['P', 'Q'],
+      artists: ['P, Q'],
       year: 2020,
       track: { no: 1, of: 4 },
       albumArtists: [],

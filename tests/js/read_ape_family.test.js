@@ -13,7 +13,7 @@ const { assertRecord, readBoth } = require('./support/records.js');
 // containers.
 const fullRecord = {
   title: 'APE Title',
-  artists: ['Ape One', 'Ape Two'],
+  artists: ['Ape One, Ape Two'],
   album: 'APE Album',
   year: 1998,
   genre: 'Trance',
@@ -53,7 +53,7 @@ const cases = [
     albumArtists: [] }],
   ['wv/tags.wv', {
     title: 'WavPack Title',
-    artists: ['Wv One', 'Wv Two'],
+    artists: ['Wv One, Wv Two'],
     album: 'Wävepack Album ♪',
     year: 2011,
     genre: 'Dub',

@@ -35,7 +35,7 @@ const flacFront = (description) => picture('flac', 'front.png', 'CoverFront', 'i
 const flacCases = [
   ['flac/full-tags.flac', {
     title: 'Grüße aus Köln ☃',
-    artists: ['Alpha', 'Beta', 'Gamma'],
+    artists: ['Alpha, Beta', 'Gamma'],
     album: 'Test Album',
     year: 2004,
     genre: 'Jazz',
@@ -61,9 +61,9 @@ const flacCases = [
   ['flac/tracknumber-leading-space.flac', tagged({ track: { of: 10 }, disc: { no: 2, of: 3 } })],
   // 4294967296 overflows; 0 is a number in Vorbis comments.
   ['flac/number-limits.flac', tagged({ track: { no: 4294967295 }, disc: { no: 0, of: 0 } })],
-  // Without ARTISTS, ARTIST gives the artists; every ALBUMARTIST field enters the list.
+  // Without ARTISTS, ARTIST gives the artists; every ALBUMARTIST field is one name.
   ['flac/several-albumartists.flac', tagged({ artists: ['Only Single'],
-    albumArtists: ['First', 'Second', 'Third'] })],
+    albumArtists: ['First', 'Second, Third'] })],
   ['flac/lowercase-field-names.flac', tagged({
     title: 'Lower',
     artists: ['Mixed Case'],
@@ -72,11 +72,11 @@ const flacCases = [
     genre: 'Folk',
     track: { no: 2, of: 8 },
   })],
-  // Empty texts are present; list pieces are trimmed, other texts are not.
+  // Empty texts are present; no text is trimmed or split at its commas.
   ['flac/empty-and-split-values.flac', {
     title: '',
-    artists: ['', 'A', '', 'B'],
-    albumArtists: ['Padded', 'x'],
+    artists: ['', 'A,,B'],
+    albumArtists: [' Padded , x '],
     comment: '  spaced  ',
   }],
   // Stored order: back, artist, front, second front. Front covers come first.
@@ -115,7 +115,7 @@ const flacCases = [
 const oggCases = [
   ['ogg/tags.ogg', {
     title: 'Ogg Title',
-    artists: ['One', 'Two'],
+    artists: ['One, Two'],
     album: 'Ogg Album',
     year: 2010,
     genre: 'Rock',
@@ -147,7 +147,7 @@ const oggCases = [
   ['ogg/chained-streams.ogg', tagged({ title: 'First stream' })],
   ['opus/tags-and-pictures.opus', {
     title: 'Opus Title',
-    artists: ['Ana', 'Bo'],
+    artists: ['Ana, Bo'],
     album: 'Opus Album',
     year: 2015,
     genre: 'Ambient',
@@ -166,7 +166,7 @@ const oggCases = [
   // speexenc stores --author as AUTHOR, which no field reads.
   ['speex/tags.spx', tagged({
     title: 'Speex Title',
-    artists: ['Sp One', 'Sp Two'],
+    artists: ['Sp One, Sp Two'],
     album: 'Speex Album',
     year: 1997,
     genre: 'Speech',

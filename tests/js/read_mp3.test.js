@@ -38,7 +38,7 @@ table('tag versions and the taggers that wrote them', [
     'v24-by-eyed3.mp3',
     {
       title: 'Eye Title',
-      artists: ['Eye A', 'Eye B'],
+      artists: ['Eye A, Eye B'],
       album: 'Eye Album',
       year: 2005,
       genre: 'Blues',
@@ -55,9 +55,9 @@ table('tag versions and the taggers that wrote them', [
     'v23-utf16-by-eyed3.mp3',
     {
       title: 'Größe ♫',
-      artists: ['Ünï', 'Cödé'],
+      artists: ['Ünï, Cödé'],
       year: 2004,
-      albumArtists: ['X', 'Y'],
+      albumArtists: ['X, Y'],
       image: eyeV23Front,
       allImages: [eyeV23Front],
     },
@@ -82,7 +82,7 @@ table('tag versions and the taggers that wrote them', [
     'v22-pic-png-jpg.mp3',
     {
       title: 'Old Title',
-      artists: ['Old A', 'Old B'],
+      artists: ['Old A, Old B'],
       album: 'Old Album',
       year: 1997,
       genre: 'Jazz',
@@ -122,15 +122,15 @@ fieldTable('text encodings, several values and the artist lists', [
       disc: { no: 2, of: 5 },
     },
   ],
-  // "A,,B,\u3000C\u00a0": empty pieces stay, Unicode white space is trimmed.
-  ['txxx-artists-empty-piece.mp3', { artists: ['A', '', 'B', 'C'] }],
+  // A list value is one name as it stands, commas and white space included.
+  ['txxx-artists-empty-piece.mp3', { artists: ['A,,B,\u3000C\u00a0'] }],
   // TXXX "artists" (lower case) maps; TXXX "TALB" and one without description do not.
-  ['txxx-description-rules.mp3', { artists: ['P', 'Q', 'R'] }],
+  ['txxx-description-rules.mp3', { artists: ['P', 'Q, R'] }],
   // Without TXXX ARTISTS, TPE1 gives the artists.
   ['v24-only-tpe1.mp3', { artists: ['Solo'] }],
   ['v24-no-frames.mp3', {}],
-  // The described COMM comes first and wins, its text untrimmed.
-  ['v23-comm-described-then-plain.mp3', { comment: ' Described first, untrimmed' }],
+  // The plain COMM wins over the described one stored before it.
+  ['v23-comm-described-then-plain.mp3', { comment: 'Plain comment' }],
 ]);
 
 const unsyncFront = image(blue, 'CoverFront', 'image/jpeg', 'unsynced');

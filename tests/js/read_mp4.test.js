@@ -19,7 +19,7 @@ function cover(name, mimeType) {
 // Both layouts carry the same items, written by mutagen.
 const fullRecord = {
   title: 'MP4 Title ✓',
-  artists: ['Ann', 'Ben'],
+  artists: ['Ann, Ben'],
   album: 'MP4 Album',
   year: 2012,
   genre: 'Electronic',

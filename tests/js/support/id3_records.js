@@ -28,7 +28,7 @@ const EMPTY_TAG = Object.freeze({ artists: [], albumArtists: [] });
 const fullFront = image(pictures.red, 'CoverFront', 'image/png', 'front');
 const FULL_RECORD = Object.freeze({
   title: 'Full Title',
-  artists: ['A', 'B', 'C'],
+  artists: ['A, B,C'],  // one TXXX ARTISTS value, never split at its commas
   album: 'The Album',
   year: 2021,
   genre: 'Jazz',
