@@ -11,6 +11,7 @@ out="$root/tests/fixtures"
 mkdir -p "$out"
 "$here/fixtures/id3v2_family.sh" "$out"
 "$here/fixtures/other_formats.sh" "$out"
+"$here/fixtures/leading_id3v2.sh" "$out"
 "$here/fixtures/real_taggers.sh" "$out"
 "$here/fixtures/mp4_write.sh" "$out"
 
