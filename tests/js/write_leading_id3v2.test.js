@@ -1,9 +1,9 @@
 'use strict';
-// FLAC, Monkey's Audio and Musepack files that mid3v2 gave a leading ID3v2
-// tag after their own tag was written: writes, clears and cover writes store
-// the primary tag (Vorbis comments, APE) and keep the ID3v2 tag's bytes as
-// they were; the audio decodes as before, and mutagen and metaflac read what
-// was written.
+// FLAC, Monkey's Audio, Musepack and WavPack files that mid3v2 gave a
+// leading ID3v2 tag after their own tag was written: writes, clears and
+// cover writes store the primary tag (Vorbis comments, APE) and keep the
+// ID3v2 tag's bytes as they were; the audio decodes as before, and mutagen
+// and metaflac read what was written.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -24,6 +24,7 @@ const FILES = [
   { relative: 'flac/mid3v2-leading.flac', tag: 'vorbis', decodes: true },
   { relative: 'ape/mid3v2-leading.ape', tag: 'ape', decodes: false },
   { relative: 'mpc/mid3v2-leading.mpc', tag: 'ape', decodes: true },
+  { relative: 'wv/mid3v2-leading.wv', tag: 'ape', decodes: true },
 ];
 
 const record = {

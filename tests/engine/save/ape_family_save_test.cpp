@@ -137,8 +137,9 @@ TEST(ApeFamilySave, ANewTagAtTheEndIsNotTakenForId3v1) {
 // cleared, and removes it once it is empty.
 TEST(ApeFamilySave, ALeadingId3v2TagKeepsItsBytesAndGoesOnlyWhenEmpty) {
   const Bytes new_ape = ape_tag({.items = {ape_item("Title", "New title")}});
-  for (const std::string path : {"ape/id3v2-leading.ape", "ape/mid3v2-leading.ape",
-                                 "mpc/sv8-id3v2-leading.mpc", "mpc/mid3v2-leading.mpc"}) {
+  for (const std::string path :
+       {"ape/id3v2-leading.ape", "ape/mid3v2-leading.ape", "mpc/sv8-id3v2-leading.mpc",
+        "mpc/mid3v2-leading.mpc", "wv/mid3v2-leading.wv"}) {
     SCOPED_TRACE(path);
     const Bytes data = testing::fixture_bytes(path);
     auto result = testing::read_data(data);
@@ -182,7 +183,7 @@ TEST(ApeFamilySave, ALeadingId3v2TagKeepsItsBytesAndGoesOnlyWhenEmpty) {
 // A secondary tag is written back as read: an ID3v2 tag with frames that
 // the file did not hold is not created.
 TEST(ApeFamilySave, AnId3v2TagTheFileLacksIsNotAdded) {
-  for (const std::string path : {"ape/v3990-tags.ape", "mpc/sv8-tags.mpc"}) {
+  for (const std::string path : {"ape/v3990-tags.ape", "mpc/sv8-tags.mpc", "wv/tags.wv"}) {
     SCOPED_TRACE(path);
     const Bytes data = testing::fixture_bytes(path);
     auto result = testing::read_data(data);
