@@ -72,8 +72,9 @@ Result<std::vector<Splice>> FramedLayout::splices_for(const SpliceRequest& reque
     const std::optional<ByteRange> place = place_of(ranges_, format);
     if (place && !place->empty()) splices.push_back({*place, {}});
   }
-  // A secondary tag keeps its stored bytes. One the file did not hold has
-  // none, and is not created.
+  // A secondary tag keeps its stored bytes, but for a leading ID3v2 tag
+  // without frames, which goes. One the file did not hold has none, and is
+  // not created.
   for (const NativeTag* tag : request.tags.secondary) {
     const std::optional<ByteRange> place = place_of(ranges_, tag->format());
     if (!place || place->empty()) {

@@ -59,9 +59,10 @@ inline FramedRanges framed_ranges(ByteRange leading_id3v2, const TrailingTags& t
 //   the old APE tag, or goes at the end of the audio (before an ID3v1 tag)
 //   when there was none.
 // - A tag that renders as no bytes removes its range.
-// - ID3v1, APE in MPEG audio and ID3v2 at the start of Monkey's Audio and
-//   Musepack are written back as they were read, except that a leading
-//   ID3v2 tag without frames is removed (with the tags repeated behind it).
+// - ID3v1, APE in MPEG audio and ID3v2 at the start of Monkey's Audio,
+//   Musepack and WavPack are written back as they were read, except that a
+//   leading ID3v2 tag without frames is removed (with the tags repeated
+//   behind it).
 //   Such a secondary tag that the file did not hold is never created: the
 //   save fails when it holds anything.
 class FramedLayout final : public ContainerLayout {
