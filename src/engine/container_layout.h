@@ -40,12 +40,12 @@ struct SaveTags {
   // The tag of the file type's primary format, which the save renders; null
   // when the request holds none.
   const NativeTag* primary = nullptr;
-  // The formats of the empty tags the file type cannot carry (an ID3v2 tag
-  // at the start of a FLAC file): the layout removes their bytes, if it
-  // holds any.
+  // The formats of the empty tags the file type cannot carry: the layout
+  // removes their bytes, if it holds any.
   std::vector<TagFormat> removed;
-  // The tags of the type's other formats (ID3v1, RIFF INFO), which keep
-  // their stored bytes.
+  // The tags of the type's other formats (ID3v1, RIFF INFO, an ID3v2 tag
+  // before FLAC data), which keep their stored bytes; a leading ID3v2 tag
+  // without frames is removed instead (see the layouts).
   std::vector<const NativeTag*> secondary;
 
   bool removes(TagFormat format) const noexcept {

@@ -57,13 +57,14 @@ bool file_type_carries(FileType type, TagFormat format) noexcept {
   if (format == primary_tag_format(type)) return true;
   switch (type) {
     case FileType::Mpeg: return format == TagFormat::Ape || format == TagFormat::Id3v1;
-    case FileType::Aac:
+    case FileType::Aac: return format == TagFormat::Id3v1;
+    // A leading ID3v2 tag, which other taggers put there.
     case FileType::Ape:
     case FileType::Mpc:
-    case FileType::WavPack: return format == TagFormat::Id3v1;
+    case FileType::WavPack: return format == TagFormat::Id3v1 || format == TagFormat::Id3v2;
+    case FileType::Flac: return format == TagFormat::Id3v2;
     case FileType::Wav: return format == TagFormat::RiffInfo;
     case FileType::Aiff: return format == TagFormat::AiffText;
-    case FileType::Flac:
     case FileType::Opus:
     case FileType::Vorbis:
     case FileType::Speex:

@@ -56,6 +56,7 @@ std::optional<FileType> signature_after_id3v2(std::span<const uint8_t> bytes) no
   if (has_at(bytes, 0, "MAC ")) return FileType::Ape;
   if (has_at(bytes, 0, "fLaC")) return FileType::Flac;
   if (has_at(bytes, 0, "MPCK") || has_at(bytes, 0, "MP+")) return FileType::Mpc;
+  if (has_at(bytes, 0, "wvpk")) return FileType::WavPack;
   return std::nullopt;
 }
 

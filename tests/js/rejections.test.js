@@ -145,10 +145,11 @@ test('every error of every function, thrown or rejected, carries a status name a
     const audioFile = path.join(dir, 'audio.mp3');
     const textFile = path.join(dir, 'text.mp3');
     const damagedFile = path.join(dir, 'damaged.mp3');
-    const refusedFile = path.join(dir, 'refused.flac');
+    const refusedFile = path.join(dir, 'refused.mpc');
     const audio = fixtureBytes('mp3/id3v1-only.mp3');
     const damaged = fixtureBytes('mp3/junk-beyond-limit-fails.mp3');
-    fs.copyFileSync(fixture('flac/id3v2-leading.flac'), refusedFile);
+    // A save of it is refused: where its audio ends is unclear.
+    fs.copyFileSync(fixture('damaged/sv8-se-size-zero.mpc'), refusedFile);
     fs.writeFileSync(textFile, 'notes');
     fs.writeFileSync(damagedFile, damaged);
     // Reset before every call, so that each path call meets the same file.
@@ -161,7 +162,7 @@ test('every error of every function, thrown or rejected, carries a status name a
     const paths = [...anyValues, path.join(dir, 'missing.mp3'), dir, textFile, damagedFile,
       refusedFile, audioFile + '\0.mp3', Buffer.from(audioFile)];
     const buffers = [...anyValues, Buffer.alloc(0), Buffer.from('not audio'), damaged,
-      fixtureBytes('flac/id3v2-leading.flac')];
+      fixtureBytes('damaged/sv8-se-size-zero.mpc')];
     const records = [...anyValues, { year: -1 }, { year: 1.5 }, { year: '2024' }, { track: 5 },
       { disc: '1/2' },
       { track: { no: NaN } }, { title: 'a\0b' }, { artists: ['\0'] }, { image: 5 },

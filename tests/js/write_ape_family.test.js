@@ -2,7 +2,7 @@
 // Writing, clearing and cover writing for Monkey's Audio, Musepack and
 // WavPack, whose primary tag is an APE tag at the end: the record read back,
 // the file form and the buffer form giving the same bytes, the number/total
-// items, no pictures, and the leading ID3v2 tag that these types cannot carry.
+// items and no pictures (the leading ID3v2 tag: write_leading_id3v2.test.js).
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -12,10 +12,6 @@ const path = require('node:path');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 const { assertRecord } = require('./support/records.js');
 
-const WRITE = 'Failed to write audio to buffer: ';
-const CLEAR = 'Failed to write audio file: ';
-const COVER = 'Failed to write cover image to buffer: ';
-const UNSUPPORTED = 'Attempted to write a tag to a format that does not support it';
 const png = fixtureBytes('misc/red-8x8.png');
 
 function scratchCopy(t, relative) {
@@ -115,23 +111,3 @@ test('APE-family files keep no pictures from the record, and keep their binary c
     }
   });
 
-test('a leading ID3v2 tag with frames makes Monkey\'s Audio and Musepack saves fail',
-  async (t) => {
-    for (const relative of ['ape/id3v2-leading.ape', 'mpc/sv8-id3v2-leading.mpc']) {
-      const bytes = fixtureBytes(relative);
-      const before = Buffer.from(bytes);
-      const file = scratchCopy(t, relative);
-      const calls = [
-        [() => addon.writeTagsToBuffer(bytes, { title: 'x' }), WRITE + UNSUPPORTED],
-        [() => addon.clearTagsToBuffer(bytes), CLEAR + UNSUPPORTED],
-        [() => addon.writeCoverImageToBuffer(bytes, png), COVER + WRITE + UNSUPPORTED],
-        [() => addon.writeTags(file, { title: 'x' }), WRITE + UNSUPPORTED],
-        [() => addon.clearTags(file), CLEAR + UNSUPPORTED],
-      ];
-      for (const [call, message] of calls) {
-        await assert.rejects(call(), { code: 'GenericFailure', message }, relative);
-      }
-      assert.deepStrictEqual(bytes, before);
-      assert.deepStrictEqual(fs.readFileSync(file), before);
-    }
-  });

@@ -1,8 +1,7 @@
 'use strict';
 // The write, clear and cover functions failing: data that is no audio we
-// read, paths that cannot be opened, a read-only file, and audio whose save
-// is refused. Each failure has its message and leaves the file or the
-// caller's Buffer byte for byte as it was.
+// read, paths that cannot be opened, a read-only file. Each failure has its
+// message and leaves the file or the caller's Buffer byte for byte as it was.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,7 +13,7 @@ const { runNode, jsonLines } = require('./support/child.js');
 const { anotherUser, packageCopy } = require('./support/another_user.js');
 const { failureOf: rejection, scratchDirs } = require('./support/scratch.js');
 const { pictures } = require('./support/write_records.js');
-const { REFUSED, TYPES, fixturesOf, firstWritable } = require('./support/write_types.js');
+const { TYPES, fixturesOf, firstWritable } = require('./support/write_types.js');
 
 const OPEN = 'Failed to open file: ';
 const READ_FILE = 'Failed to read file: ';
@@ -84,13 +83,6 @@ test('data that is no audio we read: text, an empty MP3, and the damaged fixture
   }
 });
 
-test('audio whose save is refused: a leading ID3v2 tag the type cannot carry', async (t) => {
-  for (const [relative, reason] of REFUSED) {
-    const messages = [WRITE + reason, CLEAR + reason, COVER + WRITE + reason];
-    await assertAllFail(t, relative, fixtureBytes(relative), { buffer: messages, file: messages });
-  }
-});
-
 test('paths that cannot be opened: missing, a directory', async (t) => {
   const dir = scratchDir(t);
   const missing = path.join(dir, 'missing.flac');
@@ -127,13 +119,10 @@ test('a read-only file: the write open fails, after the parse for a cover', asyn
   const dir = scratchDir(t);
   fs.chmodSync(dir, 0o755);
   const copy = packageCopy(path.join(dir, 'package'));
-  // One untouched fixture of each built type, the refused ones, and text.
+  // One untouched fixture of each built type, and text.
   const cases = [];
   for (const type of TYPES) {
     cases.push([await firstWritable(type), OPEN + osText('EACCES'), WRITE_FILE + osText('EACCES')]);
-  }
-  for (const [relative, reason] of REFUSED) {
-    cases.push([relative, OPEN + osText('EACCES'), COVER + WRITE + reason]);
   }
   cases.push(['misc/text.txt', OPEN + osText('EACCES'), COVER + NOT_AUDIO]);
   const files = cases.map(([relative], i) => {

@@ -200,8 +200,17 @@ Result<void> FlacLayout::check_source(ByteStream& source, FileType file_type) co
 
 Result<std::vector<Splice>> FlacLayout::splices_for(const SpliceRequest& request) const {
   std::vector<Splice> splices;
-  if (request.tags.removes(TagFormat::Id3v2) && !leading_id3v2_.empty()) {
-    splices.push_back({leading_id3v2_, {}});
+  for (const NativeTag* tag : request.tags.secondary) {
+    if (tag->format() != TagFormat::Id3v2) continue;
+    if (leading_id3v2_.empty()) {
+      // Written back as read, a tag the file did not hold has no bytes.
+      if (!tag->is_empty()) {
+        return unexpected(
+            Error::encode_failed(FileType::Flac, "cannot add a tag of a secondary format"));
+      }
+    } else if (tag->is_empty()) {
+      splices.push_back({leading_id3v2_, {}});
+    }
   }
   if (const NativeTag* tag = request.tags.primary) {
     const auto* comments = dynamic_cast<const VorbisComments*>(tag);

@@ -1,8 +1,9 @@
 // Where the parts of a FLAC file sit, as its reader found them, and how a
 // save rewrites them.
 //
-// A save rewrites only the metadata blocks (and removes the leading ID3v2
-// tags when the first is empty); the audio frames are never touched. The new blocks are:
+// A save rewrites only the metadata blocks; the audio frames are never
+// touched. The leading ID3v2 tags keep their bytes, or all go when the first,
+// the one read, holds no frames. The new blocks are:
 // STREAMINFO, first and as stored; then the other blocks in their old order,
 // each copied as stored, except that the tag's VORBIS_COMMENT block is
 // rendered from the tag (vendor string kept) and, when the tag's pictures
@@ -44,12 +45,12 @@ class FlacLayout final : public ContainerLayout {
         audio_offset_(audio_offset),
         source_size_(source_size) {}
 
-  // Every leading ID3v2 tag, up to "fLaC" (empty without one): removed by a
-  // save when the first tag, the one read, is empty. The tags repeated
-  // behind it, which reading skips by the size in their headers whatever
-  // their version or flags, go with it, as they do in every type: kept, one
-  // would come first and be taken for the file's tag, or fail every read
-  // when the ID3v2 reader refuses its header.
+  // Every leading ID3v2 tag, up to "fLaC" (empty without one): kept byte
+  // for byte by a save, or removed when the first tag, the one read, is
+  // empty. The tags repeated behind it, which reading skips by the size in
+  // their headers whatever their version or flags, go with it, as they do in
+  // every type: kept, one would come first and be taken for the file's tag,
+  // or fail every read when the ID3v2 reader refuses its header.
   ByteRange leading_id3v2() const noexcept { return leading_id3v2_; }
   uint64_t marker_offset() const noexcept { return marker_offset_; }
   // Every block in file order, STREAMINFO first.

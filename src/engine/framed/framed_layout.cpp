@@ -72,12 +72,18 @@ Result<std::vector<Splice>> FramedLayout::splices_for(const SpliceRequest& reque
     const std::optional<ByteRange> place = place_of(ranges_, format);
     if (place && !place->empty()) splices.push_back({*place, {}});
   }
-  // A secondary tag keeps its stored bytes. One the file did not hold has
-  // none, and is not created.
+  // A secondary tag keeps its stored bytes, but for a leading ID3v2 tag
+  // without frames, which goes. One the file did not hold has none, and is
+  // not created.
   for (const NativeTag* tag : request.tags.secondary) {
     const std::optional<ByteRange> place = place_of(ranges_, tag->format());
-    if ((!place || place->empty()) && !tag->is_empty()) {
-      return unexpected(Error::encode_failed(file_type_, "cannot add a tag of a secondary format"));
+    if (!place || place->empty()) {
+      if (!tag->is_empty()) {
+        return unexpected(
+            Error::encode_failed(file_type_, "cannot add a tag of a secondary format"));
+      }
+    } else if (tag->format() == TagFormat::Id3v2 && tag->is_empty()) {
+      splices.push_back({*place, {}});
     }
   }
   return splices;

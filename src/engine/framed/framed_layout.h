@@ -58,12 +58,13 @@ inline FramedRanges framed_ranges(ByteRange leading_id3v2, const TrailingTags& t
 // - APE, the primary tag of Monkey's Audio, Musepack and WavPack, replaces
 //   the old APE tag, or goes at the end of the audio (before an ID3v1 tag)
 //   when there was none.
-// - A tag that renders as no bytes removes its range. An ID3v2 tag where the
-//   type cannot carry one (at the start of Monkey's Audio or Musepack) is
-//   removed when it is empty and refused otherwise.
-// - ID3v1, and APE in MPEG audio, are written back as they were read. Such
-//   a secondary tag that the file did not hold is never created: the save
-//   fails when it holds anything.
+// - A tag that renders as no bytes removes its range.
+// - ID3v1, APE in MPEG audio and ID3v2 at the start of Monkey's Audio,
+//   Musepack and WavPack are written back as they were read, except that a
+//   leading ID3v2 tag without frames is removed (with the tags repeated
+//   behind it).
+//   Such a secondary tag that the file did not hold is never created: the
+//   save fails when it holds anything.
 class FramedLayout final : public ContainerLayout {
  public:
   FramedLayout(FileType file_type, FramedRanges ranges) : file_type_(file_type), ranges_(ranges) {}

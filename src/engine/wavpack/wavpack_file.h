@@ -1,4 +1,4 @@
-// WavPack: "wvpk" blocks, trailing APE and ID3v1 tags.
+// WavPack: an optional leading ID3v2 tag, "wvpk" blocks, trailing APE and ID3v1 tags.
 #pragma once
 
 #include "engine/io/byte_stream.h"

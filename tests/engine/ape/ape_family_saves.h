@@ -236,8 +236,7 @@ inline std::vector<SaveInput> save_inputs(const ApeContainer& container) {
 }
 
 // Whether the result holds a tag that the file type cannot carry and that a
-// save therefore refuses (an ID3v2 tag with frames at the start of a
-// Monkey's Audio or Musepack file).
+// save therefore refuses (none of the fixtures: a leading ID3v2 tag is kept).
 inline bool holds_refused_tag(const ReadResult& result) {
   return std::any_of(result.tags.begin(), result.tags.end(), [&](const auto& tag) {
     return !file_type_carries(result.file_type, tag->format()) && !tag->is_empty();

@@ -13,6 +13,7 @@ other item must read in AFTER as it reads in BEFORE, and the container's
 stream information must be the same. Prints each difference after the
 case's label and exits 1 when there is one; exits 2 when mutagen is missing.
 """
+import io
 import json
 import sys
 
@@ -47,6 +48,22 @@ def items(path):
     return out
 
 
+def behind_id3v2(path):
+    """The file's bytes behind its leading ID3v2 tags: mutagen's Monkey's
+    Audio reader wants "MAC " first, where the other readers pass over a
+    leading tag."""
+    with open(path, "rb") as f:
+        data = f.read()
+    start = 0
+    while data[start:start + 3] == b"ID3" and len(data) >= start + 10:
+        size = 0
+        for byte in data[start + 6:start + 10]:
+            size = (size << 7) | (byte & 0x7F)
+        footer = 10 if data[start + 5] & 0x10 else 0
+        start += 10 + size + footer
+    return io.BytesIO(data[start:])
+
+
 def stream_info(info):
     """What the stream holds; not the bit rate, which mutagen works out from
     the size of the file, tags included."""
@@ -70,8 +87,8 @@ def with_total(old, total):
 def differences(container, before, after, changes):
     opener = OPENERS[container]
     problems = []
-    info_before = stream_info(opener(before).info)
-    info_after = stream_info(opener(after).info)
+    info_before = stream_info(opener(behind_id3v2(before)).info)
+    info_after = stream_info(opener(behind_id3v2(after)).info)
     if info_before != info_after:
         problems.append("stream info %r became %r" % (info_before, info_after))
 

@@ -444,26 +444,79 @@ class EmptyId3v2 final : public NativeTag {
   bool is_empty() const noexcept override { return true; }
 };
 
-TEST(FlacLayout, AnEmptyLeadingId3v2TagIsRemovedAndOneWithFramesRefused) {
-  const Bytes id3 = id3v2_tag("ID3 title", 20);
-  const Bytes repeated = id3v2_tag("repeat");
+// The comments as a write finds them: created empty when the file has none.
+VorbisComments& primary_of(ReadResult& result) {
+  if (!result.find(TagFormat::VorbisComments)) {
+    result.insert(std::make_unique<VorbisComments>());
+  }
+  return comments_of(result);
+}
+
+// A leading ID3v2 tag with frames, and the tags repeated behind it, keep
+// their bytes through every save: the blocks behind them are saved as in a
+// file without them, also when the audio moves or a comment block is added.
+TEST(FlacLayout, ALeadingId3v2TagWithFramesKeepsItsBytesAndTheBlocksSaveAsWithoutIt) {
+  Bytes leading = id3v2_tag("ID3 title", 20);
+  append(leading, id3v2_tag("repeat"));
+  struct Case {
+    const char* name;
+    Bytes flac;
+    void (*edit)(ReadResult&);
+  };
+
+  const Case cases[] = {
+      {"a write that fits the padding",
+       flac_file({stream_info(), comment_block(comment_bytes("v", {"TITLE=t"})), padding(64)},
+                 kAudio),
+       [](ReadResult& r) { comments_of(r).insert_item(text_item(ItemKey::Genre, "g")); }},
+      {"a write that moves the audio",
+       flac_file({stream_info(), comment_block(comment_bytes("v", {"TITLE=t"}))}, kAudio),
+       [](ReadResult& r) { comments_of(r).insert_item(text_item(ItemKey::Genre, "g")); }},
+      {"a clear",
+       flac_file({stream_info(), comment_block(comment_bytes("v", {"TITLE=t"}))}, kAudio),
+       [](ReadResult& r) { r.insert(std::make_unique<VorbisComments>()); }},
+      {"a comment block added", flac_file({stream_info(), padding(8)}, kAudio),
+       [](ReadResult& r) { primary_of(r).insert_item(text_item(ItemKey::TrackTitle, "new")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = leading;
+    append(file, c.flac);
+    ReadResult with_id3v2 = read_bytes(file);
+    ReadResult without = read_bytes(c.flac);
+    ASSERT_NE(with_id3v2.find(TagFormat::Id3v2), nullptr);
+    ASSERT_EQ(layout_of(with_id3v2).leading_id3v2(), (ByteRange{0, leading.size()}));
+    c.edit(with_id3v2);
+    c.edit(without);
+    Bytes expected = leading;
+    append(expected, saved(without, c.flac));
+    EXPECT_EQ(saved(with_id3v2, file), expected);
+  }
+}
+
+TEST(FlacLayout, AnEmptyLeadingId3v2TagGoesWithTheTagsBehindItAndNoneIsAdded) {
   const Bytes flac =
       flac_file({stream_info(), comment_block(comment_bytes("v", {"TITLE=t"}))}, kAudio);
-  Bytes file = id3;
-  append(file, repeated);
+  Bytes file = id3v2_tag("ID3 title", 20);
+  append(file, id3v2_tag("repeat"));
   append(file, flac);
-
   ReadResult result = read_bytes(file);
   ASSERT_EQ(result.tags.size(), 2u);
   ASSERT_EQ(result.tags[0]->format(), TagFormat::Id3v2);
-  auto refused = plan_for(result, file);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(),
-            "Attempted to write a tag to a format that does not support it");
-
   result.tags[0] = std::make_unique<EmptyId3v2>();
   // The repeated tag goes with the first: kept, it would be read as the tag.
   EXPECT_EQ(saved(result, file), flac);
+
+  // A tag the file does not hold is not made up: a save keeps the stored
+  // bytes of an ID3v2 tag here, and there are none.
+  ReadResult bare = read_bytes(flac);
+  ASSERT_EQ(bare.find(TagFormat::Id3v2), nullptr);
+  ASSERT_TRUE(bare.insert(std::make_unique<EmptyId3v2>()));
+  EXPECT_EQ(saved(bare, flac), flac);
+  bare.tags.back() = read_bytes(file).take(TagFormat::Id3v2);
+  auto refused = plan_for(bare, flac);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "Flac: cannot add a tag of a secondary format");
 }
 
 // An ID3v2 tag with no frames: a header and `padding` zero bytes.

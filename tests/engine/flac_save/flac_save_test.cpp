@@ -69,24 +69,40 @@ TEST(FlacSave, AChangeThatFitsThePaddingWritesOnlyTheMetadata) {
   }
 }
 
-TEST(FlacSave, AnId3v2TagWithFramesBeforeTheFlacDataIsRefusedAndNothingWritten) {
-  const Bytes bytes = fixture_bytes("flac/id3v2-leading.flac");
-  for (const VorbisEdit& edit : flac_edits()) {
-    SCOPED_TRACE(edit.name);
-    auto result = read_data(bytes);
-    ASSERT_TRUE(result);
-    edit.apply(*result);
-    auto copied = save_to_bytes(*result, bytes);
-    ASSERT_FALSE(copied);
-    EXPECT_EQ(copied.error().text(),
-              "Attempted to write a tag to a format that does not support it");
-    MemoryStream in_place(bytes);
-    CountingStream counting(in_place);
-    auto saved = save(*result, counting);
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().kind(), ErrorKind::UnsupportedTag);
-    EXPECT_EQ(counting.bytes_written(), 0u);
-    EXPECT_EQ(in_place.bytes(), bytes);
+// Files tagged by mid3v2 (and by mutagen) after the FLAC encoder: every edit
+// keeps the ID3v2 tag's bytes, and what follows them is what the same edit
+// makes of the FLAC data alone.
+TEST(FlacSave, ALeadingId3v2TagKeepsItsBytesAndTheFlacDataSavesAsWithoutIt) {
+  for (const std::string file : {"flac/id3v2-leading.flac", "flac/mid3v2-leading.flac"}) {
+    const Bytes bytes = fixture_bytes(file);
+    auto before = read_data(bytes);
+    ASSERT_TRUE(before) << file << ": " << before.error().text();
+    ASSERT_NE(before->find(TagFormat::Id3v2), nullptr) << file;
+    const auto* layout = dynamic_cast<const FlacLayout*>(before->layout.get());
+    ASSERT_NE(layout, nullptr);
+    const auto marker = bytes.begin() + static_cast<std::ptrdiff_t>(layout->marker_offset());
+    const Bytes id3v2(bytes.begin(), marker);
+    const Bytes flac(marker, bytes.end());
+    ASSERT_FALSE(id3v2.empty());
+    for (const VorbisEdit& edit : flac_edits()) {
+      SCOPED_TRACE(file + ", " + edit.name);
+      auto result = read_data(bytes);
+      auto alone = read_data(flac);
+      ASSERT_TRUE(result && alone);
+      edit.apply(*result);
+      edit.apply(*alone);
+      auto copied = save_both(*result, bytes);
+      ASSERT_TRUE(copied) << copied.error().text();
+      auto expected = save_both(*alone, flac);
+      ASSERT_TRUE(expected) << expected.error().text();
+      expected->insert(expected->begin(), id3v2.begin(), id3v2.end());
+      EXPECT_EQ(*copied, *expected);
+      auto after = read_data(*copied);
+      ASSERT_TRUE(after) << after.error().text();
+      ASSERT_NE(after->find(TagFormat::Id3v2), nullptr);
+      EXPECT_EQ(after->find(TagFormat::Id3v2)->to_generic().items,
+                before->find(TagFormat::Id3v2)->to_generic().items);
+    }
   }
 }
 

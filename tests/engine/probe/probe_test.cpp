@@ -130,6 +130,7 @@ TEST(Probe, LooksBehindALeadingId3v2Tag) {
       {"flac", concat(id3v2(3, 0, 100), bytes("fLaC")), FileType::Flac},
       {"monkey", concat(id3v2(4, 0, 5), bytes("MAC ")), FileType::Ape},
       {"mpc", concat(id3v2(3, 0, 7), bytes("MPCK")), FileType::Mpc},
+      {"wavpack", concat(id3v2(4, 0, 7), bytes("wvpk\x20\0\0\0")), FileType::WavPack},
       {"mp3", concat(id3v2(4, 0, 300), kMpegFrame), FileType::Mpeg},
       {"aac", concat(id3v2(4, 0, 3), kAdtsFrame), FileType::Aac},
       // The footer of an ID3v2.4 tag is part of what must be skipped.

@@ -132,34 +132,68 @@ TEST(ApeFamilySave, ANewTagAtTheEndIsNotTakenForId3v1) {
   EXPECT_EQ(ape_title(*again), "T");
 }
 
-// Real files of the three types, with a leading ID3v2 tag where the type
-// cannot carry one: it is refused while it holds frames, and goes once empty.
-TEST(ApeFamilySave, ALeadingId3v2TagGoesOnlyWhenEmpty) {
+// Real files with a leading ID3v2 tag (mutagen's, mid3v2's): a save keeps
+// its bytes while it holds frames, whether the APE tag is written or
+// cleared, and removes it once it is empty.
+TEST(ApeFamilySave, ALeadingId3v2TagKeepsItsBytesAndGoesOnlyWhenEmpty) {
   const Bytes new_ape = ape_tag({.items = {ape_item("Title", "New title")}});
-  for (const std::string path : {"ape/id3v2-leading.ape", "mpc/sv8-id3v2-leading.mpc"}) {
+  for (const std::string path :
+       {"ape/id3v2-leading.ape", "ape/mid3v2-leading.ape", "mpc/sv8-id3v2-leading.mpc",
+        "mpc/mid3v2-leading.mpc", "wv/mid3v2-leading.wv"}) {
     SCOPED_TRACE(path);
     const Bytes data = testing::fixture_bytes(path);
     auto result = testing::read_data(data);
     ASSERT_TRUE(result) << result.error().text();
-    ASSERT_NE(result->find(TagFormat::Id3v2), nullptr);
-    testing::put_tag(*result, std::make_unique<FakeTag>(TagFormat::Ape, new_ape));
-
-    auto refused = testing::save_both(*result, data);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text(),
-              "Attempted to write a tag to a format that does not support it");
-
-    testing::put_tag(*result, std::make_unique<FakeTag>(TagFormat::Id3v2, Bytes{}, true));
+    const NativeTag* id3v2 = result->find(TagFormat::Id3v2);
+    ASSERT_NE(id3v2, nullptr);
+    const GenericTag id3v2_items = id3v2->to_generic();
     const FramedRanges ranges = dynamic_cast<const FramedLayout&>(*result->layout).ranges();
+    ASSERT_FALSE(ranges.leading_id3v2.empty());
+    const auto at = [&](uint64_t offset) { return data.begin() + static_cast<ptrdiff_t>(offset); };
+    const Bytes leading(data.begin(), at(ranges.leading_id3v2.end()));
+    const Bytes audio(at(ranges.audio().offset), at(ranges.audio().end()));
+    const Bytes id3v1(at(ranges.id3v1.offset), data.end());
+
+    for (const bool clear : {false, true}) {
+      SCOPED_TRACE(clear ? "clear" : "write");
+      testing::put_tag(*result,
+                       std::make_unique<FakeTag>(TagFormat::Ape, clear ? Bytes{} : new_ape, clear));
+      auto saved = testing::save_both(*result, data);
+      ASSERT_TRUE(saved) << saved.error().text();
+      EXPECT_EQ(*saved, concat({leading, audio, clear ? Bytes{} : new_ape, id3v1}));
+      auto again = testing::read_data(*saved);
+      ASSERT_TRUE(again) << again.error().text();
+      ASSERT_NE(again->find(TagFormat::Id3v2), nullptr);
+      EXPECT_EQ(again->find(TagFormat::Id3v2)->to_generic().items, id3v2_items.items);
+      EXPECT_EQ(ape_title(*again), clear ? "" : "New title");
+    }
+
+    testing::put_tag(*result, std::make_unique<FakeTag>(TagFormat::Ape, new_ape));
+    testing::put_tag(*result, std::make_unique<FakeTag>(TagFormat::Id3v2, Bytes{}, true));
     auto saved = testing::save_both(*result, data);
     ASSERT_TRUE(saved) << saved.error().text();
-    const auto at = [&](uint64_t offset) { return data.begin() + static_cast<ptrdiff_t>(offset); };
-    EXPECT_EQ(*saved, concat({Bytes(at(ranges.audio().offset), at(ranges.audio().end())), new_ape,
-                              Bytes(at(ranges.id3v1.offset), data.end())}));
+    EXPECT_EQ(*saved, concat({audio, new_ape, id3v1}));
     auto again = testing::read_data(*saved);
     ASSERT_TRUE(again) << again.error().text();
     EXPECT_EQ(again->find(TagFormat::Id3v2), nullptr);
     EXPECT_EQ(ape_title(*again), "New title");
+  }
+}
+
+// A secondary tag is written back as read: an ID3v2 tag with frames that
+// the file did not hold is not created.
+TEST(ApeFamilySave, AnId3v2TagTheFileLacksIsNotAdded) {
+  for (const std::string path : {"ape/v3990-tags.ape", "mpc/sv8-tags.mpc", "wv/tags.wv"}) {
+    SCOPED_TRACE(path);
+    const Bytes data = testing::fixture_bytes(path);
+    auto result = testing::read_data(data);
+    ASSERT_TRUE(result) << result.error().text();
+    ASSERT_EQ(result->find(TagFormat::Id3v2), nullptr);
+    testing::put_tag(*result, std::make_unique<FakeTag>(TagFormat::Id3v2, Bytes{1}));
+    auto refused = testing::save_both(*result, data);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), std::string(file_type_name(result->file_type)) +
+                                          std::string(": cannot add a tag of a secondary format"));
   }
 }
 

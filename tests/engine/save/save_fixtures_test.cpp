@@ -141,17 +141,12 @@ TEST(SaveFixtures, SavedFilesReadBackWithTheirTagsAndAudio) {
                          : render == Render::NewTag    ? new_tag(primary)
                                                        : Data{};
       testing::put_tag(*result, std::make_unique<FakeTag>(primary, bytes, bytes.empty()));
-      // A leading ID3v2 tag where the type cannot carry one goes only when
-      // emptied (the real one is refused: see the APE family's tests).
-      const bool drops_id3v2 =
-          !file_type_carries(result->file_type, TagFormat::Id3v2) && result->find(TagFormat::Id3v2);
-      if (drops_id3v2) {
-        testing::put_tag(*result, std::make_unique<FakeTag>(TagFormat::Id3v2, Data{}, true));
-      }
+      // The other tags, a leading ID3v2 tag of FLAC, Monkey's Audio and
+      // Musepack among them, keep their bytes.
 
       auto saved = testing::save_both(*result, data);
       ASSERT_TRUE(saved) << saved.error().text();
-      if (render == Render::StoredBytes && !drops_id3v2 && unchanged_by_rewrite(*result, data)) {
+      if (render == Render::StoredBytes && unchanged_by_rewrite(*result, data)) {
         EXPECT_EQ(*saved, data);
       }
       auto again = testing::read_data(*saved);
@@ -161,8 +156,7 @@ TEST(SaveFixtures, SavedFilesReadBackWithTheirTagsAndAudio) {
 
       for (const auto& tag : original->tags) {
         const NativeTag* back = again->find(tag->format());
-        const bool gone = (tag->format() == primary && render == Render::NoBytes) ||
-                          (tag->format() == TagFormat::Id3v2 && drops_id3v2);
+        const bool gone = tag->format() == primary && render == Render::NoBytes;
         if (gone || (tag->format() == primary && render == Render::NewTag)) continue;
         ASSERT_NE(back, nullptr) << tag_format_name(tag->format());
         testing::expect_same_tag(*back, *tag);
@@ -176,9 +170,6 @@ TEST(SaveFixtures, SavedFilesReadBackWithTheirTagsAndAudio) {
         const TagItem* title = view.first(ItemKey::TrackTitle);
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(*title->text(), primary == TagFormat::Ape ? "Saved title!" : "Saved title");
-      }
-      if (drops_id3v2) {
-        EXPECT_EQ(again->find(TagFormat::Id3v2), nullptr);
       }
     }
   }

@@ -116,6 +116,28 @@ TEST(WavPackFile, TagsInFileOrder) {
   EXPECT_EQ(testing::first_text(*result, TagFormat::Id3v1, ItemKey::TrackTitle), "From ID3v1");
 }
 
+// As mid3v2 leaves them: an ID3v2 tag before the first block, which
+// WavPack's own tools pass over.
+TEST(WavPackFile, BlocksBehindALeadingId3v2Tag) {
+  const Bytes id3v2 = testing::id3v2_tag("From ID3v2");
+  auto result = read_bytes(
+      testing::file_of(id3v2, block({}), testing::file_of(kApeTag, {}, testing::id3v1_tag("v1"))));
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(testing::formats_of(*result),
+            (std::vector<TagFormat>{TagFormat::Id3v2, TagFormat::Ape, TagFormat::Id3v1}));
+  EXPECT_EQ(testing::first_text(*result, TagFormat::Id3v2, ItemKey::TrackTitle), "From ID3v2");
+  EXPECT_EQ(testing::first_text(*result, TagFormat::Ape, ItemKey::TrackTitle), "From APE");
+
+  // The first block must follow the tag itself, and holds no tag.
+  EXPECT_FALSE(read_bytes(testing::file_of(id3v2, testing::bytes_of("junk"), {})));
+  const Bytes tag = ape_tag({.header = false, .items = {ape_item("Title", "T")}});
+  Bytes lying = tag;
+  lying[lying.size() - 32 + 12] = static_cast<uint8_t>(tag.size() + 8);
+  auto inside = read_bytes(testing::file_of(id3v2, block({}), lying));
+  ASSERT_TRUE(inside) << inside.error().text();
+  EXPECT_EQ(inside->find(TagFormat::Ape), nullptr);
+}
+
 TEST(WavPackFile, ApeTagReachingIntoTheFirstBlockIsNotTaken) {
   // The tag's size puts its start 8 bytes inside the only block.
   const Bytes tag = ape_tag({.header = false, .items = {ape_item("Title", "T")}});

@@ -77,6 +77,8 @@ def file_type(data):
             return "flac"
         if after.startswith(b"MPCK") or after.startswith(b"MP+"):
             return "mpc"
+        if after.startswith(b"wvpk"):
+            return "wavpack"
         return search_sync(data, behind)
     if head.startswith(b"MAC "):
         return "ape"

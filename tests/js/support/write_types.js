@@ -48,14 +48,10 @@ const TYPES = [
 const TYPE_BY_NAME = new Map(TYPES.map((type) => [type.name, type]));
 
 // Fixtures whose every save is refused before anything is written, with the
-// engine's text: a leading ID3v2 tag with frames, which these types cannot
-// carry, is written back as read.
+// engine's text: none today (a leading ID3v2 tag of FLAC, Monkey's Audio and
+// Musepack files, once refused, is kept as read).
 const UNSUPPORTED_TAG = 'Attempted to write a tag to a format that does not support it';
-const REFUSED = new Map([
-  ['flac/id3v2-leading.flac', UNSUPPORTED_TAG],
-  ['ape/id3v2-leading.ape', UNSUPPORTED_TAG],
-  ['mpc/sv8-id3v2-leading.mpc', UNSUPPORTED_TAG],
-]);
+const REFUSED = new Map();
 
 // Fixtures where an independent tool cannot see the primary tag, which a
 // save keeps in its place as it was: that tool's check is skipped there,
