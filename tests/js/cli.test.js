@@ -271,8 +271,7 @@ const EVERY_FIELD_TAGS = {
 };
 const EVERY_FIELD_FFMPEG = {
   title: 'T',
-  artist: 'A',
-  artists: 'A, B',
+  artist: 'A, B',
   album: 'L',
   date: '1999',
   genre: 'G',
@@ -298,6 +297,14 @@ const without = (record, ...keys) =>
   Object.fromEntries(Object.entries(record).filter(([key]) => !keys.includes(key)));
 const EVERY_FIELD_APE_TAGS = without(EVERY_FIELD_TAGS, 'image', 'allImages');
 const EVERY_FIELD_APE_FFMPEG = { ...without(EVERY_FIELD_FFMPEG, 'date'), year: '1999' };
+// How ffprobe shows the list of names: every Vorbis field joined by ";", and
+// of an ID3v2 TXXX frame, an APE item or an MP4 atom only the first value
+// (mutagen checks the others).
+const ffmpegArtists = (file) => {
+  if (/\.(flac|ogg|opus|spx)$/.test(file)) return 'A;B';
+  return 'A';
+};
+const withArtists = (file, tags) => ({ ...tags, artists: ffmpegArtists(file) });
 
 // A tag emptied by `clear`: FLAC and MP4 keep an empty tag, whose artist
 // lists read as empty; the ID3v2 types keep none.
@@ -544,7 +551,8 @@ const table = [
     stderr: `tagsmith write: ${PICTURE_TYPES.length} files written\n`,
     then: [readOf(PICTURE_TYPES, EVERY_FIELD_TAGS)],
     ffmpeg: Object.fromEntries(
-      PICTURE_TYPES.map((file) => [file, { tags: EVERY_FIELD_FFMPEG, picture: 'green.png' }]),
+      PICTURE_TYPES.map((file) => [file, { tags: withArtists(file, EVERY_FIELD_FFMPEG),
+        picture: 'green.png' }]),
     ),
   },
   {
@@ -555,7 +563,8 @@ const table = [
     stderr: 'tagsmith write: 3 files written\n',
     then: [readOf(APE_TYPES, EVERY_FIELD_APE_TAGS)],
     // The pictures the files held as APE items stay as they were.
-    ffmpeg: Object.fromEntries(APE_TYPES.map((file) => [file, { tags: EVERY_FIELD_APE_FFMPEG }])),
+    ffmpeg: Object.fromEntries(APE_TYPES.map((file) =>
+      [file, { tags: withArtists(file, EVERY_FIELD_APE_FFMPEG) }])),
   },
   {
     name: 'write of one file under three names, through a link and a hard link',
@@ -564,7 +573,8 @@ const table = [
     stdout: '',
     stderr: 'tagsmith write: 3 files written\n',
     then: [readOf(['full.flac', 'link.flac', 'hard.flac'], EVERY_FIELD_TAGS)],
-    ffmpeg: { 'full.flac': { tags: EVERY_FIELD_FFMPEG, picture: 'green.png' } },
+    ffmpeg: { 'full.flac': { tags: withArtists('full.flac', EVERY_FIELD_FFMPEG),
+      picture: 'green.png' } },
   },
   {
     name: 'write merges: the fields not given, and the part of a position not given, stay',

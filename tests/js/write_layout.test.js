@@ -85,10 +85,17 @@ test('the frames the fields become', async () => {
     [{ track: { no: 3 } }, 'TRCK', [['3']]],
     [{ track: { of: 12 } }, 'TRCK', [['/12']]],
     [{ disc: { no: 1, of: 2 } }, 'TPOS', [['1/2']]],
-    [{ artists: ['A', 'B'] }, 'TPE1', [['A']]],
-    [{ artists: ['A', 'B'] }, 'TXXX', [['ARTISTS', 'A, B']]],
+    // The names joined for readers of the single-value frame, and one by one
+    // (NUL-separated) in the list frame; one name needs no list.
+    [{ artists: ['A', 'B, C'] }, 'TPE1', [['A, B, C']]],
+    [{ artists: ['A', 'B, C'] }, 'TXXX', [['ARTISTS', 'A', 'B, C']]],
+    [{ artists: ['Earth, Wind & Fire'] }, 'TPE1', [['Earth, Wind & Fire']]],
     [{ artists: ['Earth, Wind & Fire'] }, 'TXXX', []],
     [{ albumArtists: ['X', 'Y'] }, 'TPE2', [['X, Y']]],
+    [{ albumArtists: ['X', 'Y'] }, 'TXXX', [['ALBUMARTISTS', 'X', 'Y']]],
+    [{ albumArtists: ['X'] }, 'TXXX', []],
+    // The plain comment: language XXX, an empty description, the text.
+    [{ comment: 'c' }, 'COMM', [['XXX', 'c']]],
     [{ year: 2024 }, 'TDRC', [['2024']]],
     [{ year: 2024 }, 'TYER', []],
     [{ title: '' }, 'TIT2', [['']]],
