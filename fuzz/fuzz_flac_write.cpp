@@ -1,8 +1,9 @@
 // The FLAC write round trip on arbitrary bytes: read, edit the Vorbis
 // comments (the edits chosen by the last bytes of the input), save into new
 // bytes and in place, read again. A crash, a save that does not read back
-// as the edited tag, in-place and new bytes that differ, or audio bytes that
-// change trap on purpose.
+// as the edited tag, in-place and new bytes that differ, audio bytes that
+// change, or a leading ID3v2 tag with frames that does not keep its bytes
+// trap on purpose.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -19,10 +20,14 @@ using namespace tagsmith::fuzz;
 
 namespace {
 
-uint64_t audio_offset_of(const ReadResult& result) {
+const FlacLayout& layout_of(const ReadResult& result) {
   const auto* layout = dynamic_cast<const FlacLayout*>(result.layout.get());
   require(layout != nullptr, "a FLAC read without a FLAC layout");
-  return layout->audio_offset();
+  return *layout;
+}
+
+uint64_t audio_offset_of(const ReadResult& result) {
+  return layout_of(result).audio_offset();
 }
 
 }  // namespace
@@ -40,13 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   edit_vorbis_comments(*result, choice, comment_length, file);
 
   auto saved = save_both_ways(*result, file);
+  require(saved.has_value(), "a save fails");
   const NativeTag* id3v2 = result->find(TagFormat::Id3v2);
   if (id3v2 && !id3v2->is_empty()) {
-    require(!saved && saved.error().kind() == ErrorKind::UnsupportedTag,
-            "a leading ID3v2 tag with frames is not refused");
-    return 0;
+    const uint64_t kept = layout_of(*result).leading_id3v2().end();
+    require(saved->size() >= kept &&
+                std::equal(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kept),
+                           saved->begin()),
+            "a leading ID3v2 tag with frames does not keep its bytes");
   }
-  require(saved.has_value(), "a save fails");
 
   auto reread = read_again(*saved, FileType::Flac);
   require(reread.has_value(), "a saved file does not read back");
