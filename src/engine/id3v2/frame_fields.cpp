@@ -1,5 +1,7 @@
 #include "engine/id3v2/frame_fields.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "engine/id3v2/text_decoder.h"
@@ -32,10 +34,13 @@ Result<TextDecoder> read_encoding(ByteReader& reader, uint8_t major) {
   return TextDecoder(*encoding);
 }
 
+// Every frame keeps its first value even once the tag's budget is spent, so
+// that one frame of separators (a size that swallowed the padding) does not
+// hide the frames after it; that adds at most one value per frame.
 std::vector<std::string> read_values(TextDecoder& decoder, ByteReader& reader,
                                      size_t& value_budget) {
-  auto values = decoder.values(reader.rest(), value_budget);
-  value_budget -= values.size();
+  auto values = decoder.values(reader.rest(), std::max<size_t>(value_budget, 1));
+  value_budget -= std::min(value_budget, values.size());
   return values;
 }
 

@@ -20,7 +20,8 @@ enum class FrameKind { Text, UserText, Comment, Url, UserUrl, Picture, Other };
 FrameKind frame_kind(std::string_view layout_id) noexcept;
 
 // Text values one tag may hold in all; more are dropped, so that a tag of
-// separators cannot become millions of values.
+// separators cannot become millions of values. A frame decoded once they are
+// spent still keeps its first value.
 inline constexpr size_t kMaxValuesPerTag = size_t{1} << 16;
 
 // Decodes the content of a frame of the given layout. `major` selects the

@@ -77,5 +77,20 @@ TEST(Id3v2Allocation, ManySeparatorsDoNotBecomeMillionsOfValues) {
   EXPECT_EQ(parsed->to_generic().items.size(), id3v2::kMaxValuesPerTag);
 }
 
+TEST(Id3v2Allocation, FramesAfterOneThatSpentTheValuesStillGiveTheirFirstValue) {
+  // A title whose size swallowed the padding, then an album and a comment.
+  const Bytes nuls(id3v2::kMaxValuesPerTag + 100, 0);
+  auto parsed =
+      parse(tag(4, join({frame(4, "TIT2", join({{3}, bytes_of("Title"), nuls})),
+                         frame(4, "TALB", join({{3}, bytes_of("Album"), {0}, bytes_of("Second")})),
+                         frame(4, "COMM", join({{3}, bytes_of("eng"), {0}, bytes_of("Note")}))})));
+  const GenericTag view = parsed->to_generic();
+  ASSERT_NE(view.first(ItemKey::AlbumTitle), nullptr);
+  EXPECT_EQ(*view.first(ItemKey::AlbumTitle)->text(), "Album");
+  ASSERT_NE(view.first(ItemKey::Comment), nullptr);
+  EXPECT_EQ(*view.first(ItemKey::Comment)->text(), "Note");
+  EXPECT_EQ(view.items.size(), id3v2::kMaxValuesPerTag + 2);
+}
+
 }  // namespace
 }  // namespace tagsmith::engine::testing
