@@ -160,11 +160,6 @@ test('50 writes at once on one file, clears and cover writes among them', async 
   const covers = Array.from({ length: 5 }, (_, i) => jpegLike(300 + i * 4000, 1000 + i));
   const problems = [];
   const ended = [];
-  // On Node.js 22 a reader that races these writes of one file grows the
-  // process by gigabytes (not yet understood; Node.js 18 and 20 stay within
-  // a few hundred MB), so there the writes are judged without it.
-  const readDuring = Number(process.versions.node.split('.')[0]) < 22;
-  if (!readDuring) t.diagnostic('Node.js 22: no reads race these writes (memory growth under study)');
   for (const [s, source] of sources.entries()) {
     for (let trial = 0; trial < TRIALS_PER_TYPE; trial++) {
       const file = path.join(dir, `one-${s}-${trial}${path.extname(source.file)}`);
@@ -180,7 +175,7 @@ test('50 writes at once on one file, clears and cover writes among them', async 
         else if (i % 10 === 7) operations.push(addon.writeCoverImageToFile(file, covers[(i / 10) | 0]));
         else operations.push(addon.writeTags(file, records[written++]));
       }
-      const flag = { done: !readDuring };
+      const flag = { done: false };
       const reads = [];
       const reader = readWhile(file, flag, reads);
       const settled = await Promise.allSettled(operations);

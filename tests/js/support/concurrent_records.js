@@ -4,9 +4,9 @@
 // the last write whatever came before it), and what a file may read as once
 // some writes, clears and cover writes have run on it one after another.
 
-const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
+const { isDeepStrictEqual } = require('node:util');
 const { addon } = require('./addon.js');
 const { KILL_TYPES } = require('./kill_harness.js');
 
@@ -95,13 +95,10 @@ class States {
   }
 }
 
+// Compared without an assertion: a failed one builds a diff of the two
+// records, which on Node.js 22 grows to gigabytes for records with pictures.
 function same(a, b) {
-  try {
-    assert.deepEqual(a, b);
-    return true;
-  } catch {
-    return false;
-  }
+  return isDeepStrictEqual(a, b);
 }
 
 // A read that fails while writes run must fail as any read of a damaged or
