@@ -9,20 +9,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { addon, fixtureBytes } = require('./support/addon.js');
-const { assertRecord, readBoth } = require('./support/records.js');
+const { assertRecord, readBoth, tagged } = require('./support/records.js');
 const { copyOf, scratchDirs } = require('./support/scratch.js');
 const tools = require('./support/tools.js');
 
 const scratch = scratchDirs('interop');
-
-const declaredOrder = ['title', 'artists', 'album', 'year', 'genre', 'track', 'albumArtists',
-  'comment', 'disc', 'image', 'allImages'];
-function tagged(fields) {
-  const all = { artists: [], albumArtists: [], ...fields };
-  const result = {};
-  for (const key of declaredOrder) if (key in all) result[key] = all[key];
-  return result;
-}
 
 const csny = ['Crosby, Stills, Nash & Young', 'Neil Young'];
 

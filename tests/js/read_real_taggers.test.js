@@ -9,20 +9,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
-const { assertRecord, readBoth } = require('./support/records.js');
+const { assertRecord, readBoth, tagged } = require('./support/records.js');
 
 const red = fixtureBytes('misc/red-8x8.png');
-
-// A record with a primary tag: the artist lists are always present; the
-// fields in declared order.
-const declaredOrder = ['title', 'artists', 'album', 'year', 'genre', 'track', 'albumArtists',
-  'comment', 'disc', 'image', 'allImages'];
-function tagged(fields) {
-  const all = { artists: [], albumArtists: [], ...fields };
-  const result = {};
-  for (const key of declaredOrder) if (key in all) result[key] = all[key];
-  return result;
-}
 
 // The title that real_taggers_mutagen.py writes to fill an APE tag of `size`
 // bytes: the two 32-byte blocks and the item's 14 bytes of fields leave the rest.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/edit/kept_space.h"
 #include "engine/id3v2/frame_conversion.h"
 #include "engine/id3v2/id3v2_model.h"
 #include "engine/io/byte_writer.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr uint8_t kFooterFlag = 0x10;
 constexpr uint8_t kExperimentalFlag = 0x20;
 constexpr uint64_t kFrameHeaderSize = 10;
-// Padding a tag keeps from the space it was read from, at most: this much,
-// or one hundredth of the file if that is more.
-constexpr uint64_t kMostPaddingKept = 64 * 1024;
-constexpr uint64_t kFileShareKept = 100;
 
 // The zero bytes after frames of `used` bytes (header included). A tag that
 // fits in the space it was read from fills it, so nothing after it moves
@@ -30,8 +27,7 @@ constexpr uint64_t kFileShareKept = 100;
 uint64_t padding_after(uint64_t used, uint64_t stored_size, const WriteOptions& options) {
   if (!options.keep_id3v2_space || stored_size < used) return options.preferred_padding;
   const uint64_t left = stored_size - used;
-  const uint64_t most = std::max(kMostPaddingKept, options.source_size / kFileShareKept);
-  return left > most ? options.preferred_padding : left;
+  return left > most_space_kept(options.source_size) ? options.preferred_padding : left;
 }
 
 void put_synchsafe(ByteWriter& out, uint64_t value) {

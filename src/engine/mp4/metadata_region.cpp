@@ -4,12 +4,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/edit/kept_space.h"
 #include "engine/mp4/box_write.h"
 
 namespace tagsmith::engine::mp4 {
 namespace {
-
-constexpr uint64_t kMostRoomKept = 64 * 1024;
 
 constexpr FourCC kMetadataHandler = fourcc("mdir");
 constexpr FourCC kAppleManufacturer = fourcc("appl");
@@ -199,7 +198,7 @@ Result<std::vector<uint8_t>> UdtaBuilder::build(const Mp4Ilst& ilst, const Write
 // The most free space a save leaves next to the tag: more (a large picture
 // removed, say) is given back rather than kept.
 uint64_t most_room(const FileLayout& layout) noexcept {
-  return std::max<uint64_t>(kMostRoomKept, layout.file_size / 100);
+  return most_space_kept(layout.file_size);
 }
 
 // The room left when `needed` bytes go into `available`, unless it is too

@@ -1,6 +1,5 @@
 // Mp4Ilst::replace_items and holds: a key's atom replaced where it stands.
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/generic/genres.h"
 #include "engine/mp4/box_cursor.h"
@@ -61,16 +60,18 @@ void Mp4Ilst::replace_items(ItemKey key, const std::vector<TagItem>& items) {
 std::vector<uint8_t> Mp4Ilst::with_values(size_t index, std::string_view write_name,
                                           const std::vector<TagItem>& items) const {
   const IlstItem& stored = items_[index];
-  const auto name = mp4::lookup_name(stored);
-  if (!name || !mp4::names_match(*name, write_name)) {
-    // Another atom of the key (gnre for a genre name): the write name's atom
-    // goes in its place.
+  const auto fresh_atom = [&] {
     std::vector<std::vector<uint8_t>> data;
     for (const TagItem& item : items) data.push_back(mp4::value_atom(item.value));
     return mp4::new_atom(write_name, data);
-  }
+  };
+  // Another atom of the key (gnre for a genre name): the write name's atom
+  // goes in its place.
+  const auto name = mp4::lookup_name(stored);
+  if (!name || !mp4::names_match(*name, write_name)) return fresh_atom();
   // The atom is intact: every child parsed when it was read, and its k-th
-  // data child is stored.data[k].
+  // data child is stored.data[k]. Should that not hold, the atom is made
+  // anew rather than patched.
   const auto atom = bytes(stored.header);
   const uint64_t start = stored.header.header_size;
   mp4::BoxCursor cursor(atom.subspan(static_cast<size_t>(start)), stored.header.offset + start);
@@ -78,11 +79,11 @@ std::vector<uint8_t> Mp4Ilst::with_values(size_t index, std::string_view write_n
   std::vector<size_t> data_children;
   while (!cursor.at_end()) {
     auto child = cursor.next();
-    if (!child) std::abort();
+    if (!child) return fresh_atom();
     if (child->header.type == mp4::box::kData) data_children.push_back(children.size());
     children.push_back(*child);
   }
-  if (data_children.size() != stored.data.size()) std::abort();
+  if (data_children.size() != stored.data.size()) return fresh_atom();
 
   // The children in their places (mean and name of a freeform atom, and any
   // other child), the data atoms replaced where the first of them was, or

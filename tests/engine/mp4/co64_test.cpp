@@ -10,6 +10,7 @@
 
 #include "engine/io/file_stream.h"
 #include "external_tools.h"
+#include "item_names.h"
 #include "layout_builder.h"
 #include "planned_stream.h"
 #include "save_helpers.h"
@@ -19,9 +20,6 @@
 namespace tagsmith::engine::mp4::testing {
 namespace {
 
-const std::string_view kTitle =
-    "\xA9"
-    "nam";
 constexpr uint64_t k4G = uint64_t{1} << 32;
 constexpr uint64_t kTailAt = k4G - 4096;
 constexpr uint64_t kTailSize = 4096 + 64;

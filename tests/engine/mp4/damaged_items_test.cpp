@@ -3,17 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/mp4/mp4_errors.h"
+#include "item_names.h"
 #include "read_helpers.h"
 
 namespace tagsmith::engine::mp4::testing {
 namespace {
-
-const std::string_view kTitle =
-    "\xA9"
-    "nam";
-const std::string_view kAlbum =
-    "\xA9"
-    "alb";
 
 // Bytes of a box with a size field that says `size`, whatever follows.
 Bytes raw_box(uint32_t size, std::string_view type, const Bytes& payload) {

@@ -2,15 +2,12 @@
 // offsets, the fragment index, the segment index) follow the moved bytes.
 #include <gtest/gtest.h>
 
+#include "item_names.h"
 #include "layout_builder.h"
 #include "save_helpers.h"
 
 namespace tagsmith::engine::mp4::testing {
 namespace {
-
-const std::string_view kTitle =
-    "\xA9"
-    "nam";
 
 Bytes be64(uint64_t value) {
   Bytes out;

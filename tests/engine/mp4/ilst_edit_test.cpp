@@ -8,17 +8,11 @@
 #include "engine/mp4/mp4_keys.h"
 #include "engine/mp4/number_pair.h"
 #include "engine/text/encoding.h"
+#include "item_names.h"
 #include "save_helpers.h"
 
 namespace tagsmith::engine::mp4::testing {
 namespace {
-
-const std::string_view kTitle =
-    "\xA9"
-    "nam";
-const std::string_view kGenre =
-    "\xA9"
-    "gen";
 
 // One item atom as stored: its name (freeform: "----:mean:name"), and the
 // type code and payload of each data atom.

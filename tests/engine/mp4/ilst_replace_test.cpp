@@ -6,26 +6,12 @@
 #include <string>
 
 #include "engine/mp4/mp4_keys.h"
+#include "item_names.h"
 #include "save_helpers.h"
 
 namespace tagsmith::engine::mp4::testing {
 namespace {
 
-const std::string_view kTitle =
-    "\xA9"
-    "nam";
-const std::string_view kArtist =
-    "\xA9"
-    "ART";
-const std::string_view kAlbum =
-    "\xA9"
-    "alb";
-const std::string_view kGenre =
-    "\xA9"
-    "gen";
-const std::string_view kComment =
-    "\xA9"
-    "cmt";
 constexpr std::string_view kItunes = "com.apple.iTunes";
 
 // One item atom as stored: its name (freeform: "----:mean:name") and the

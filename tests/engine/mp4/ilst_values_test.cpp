@@ -5,17 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "item_names.h"
 #include "read_helpers.h"
 
 namespace tagsmith::engine::mp4::testing {
 namespace {
-
-const std::string_view kTitle =
-    "\xA9"
-    "nam";
-const std::string_view kArtist =
-    "\xA9"
-    "ART";
 
 TEST(Mp4IlstValues, TrackAndDiscPairsGiveOnlyTheirNonZeroParts) {
   struct Case {

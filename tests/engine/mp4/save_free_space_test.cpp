@@ -8,6 +8,7 @@
 #include <future>
 
 #include "external_tools.h"
+#include "item_names.h"
 #include "layout_builder.h"
 #include "save_helpers.h"
 #include "support/fixtures.h"
@@ -17,9 +18,6 @@ namespace {
 
 using engine::testing::fixture_bytes;
 
-const std::string_view kTitle =
-    "\xA9"
-    "nam";
 constexpr uint64_t kMostRoomKept = 64 * 1024;
 const uint64_t kPadding = WriteOptions{}.preferred_padding;
 

@@ -2,15 +2,12 @@
 // and that every chunk offset still points at its chunk afterwards.
 #include <gtest/gtest.h>
 
+#include "item_names.h"
 #include "layout_builder.h"
 #include "save_helpers.h"
 
 namespace tagsmith::engine::mp4::testing {
 namespace {
-
-const std::string_view kTitle =
-    "\xA9"
-    "nam";
 
 Bytes title_ilst(std::string_view title) {
   return ilst({item(kTitle, {utf8_data(title)})});

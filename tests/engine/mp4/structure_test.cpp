@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/mp4/mp4_errors.h"
+#include "item_names.h"
 #include "read_helpers.h"
 #include "sparse_stream.h"
 #include "support/counting_stream.h"
 
 namespace tagsmith::engine::mp4::testing {
 namespace {
-
-const std::string_view kTitle =
-    "\xA9"
-    "nam";
 
 Bytes title_and_track() {
   return cat({item(kTitle, {utf8_data("T")}), item("trkn", {pair_data(3, 12)})});

@@ -17,6 +17,17 @@ function assertRecord(actual, expected) {
   assert.deepStrictEqual(keyOrder(actual), keyOrder(expected));
 }
 
+// A record with a primary tag: the artist lists are always present; the
+// fields in declared order, whatever order the caller wrote them in.
+const DECLARED_ORDER = ['title', 'artists', 'album', 'year', 'genre', 'track', 'albumArtists',
+  'comment', 'disc', 'image', 'allImages'];
+function tagged(fields) {
+  const all = { artists: [], albumArtists: [], ...fields };
+  const result = {};
+  for (const key of DECLARED_ORDER) if (key in all) result[key] = all[key];
+  return result;
+}
+
 // Reads a fixture by path and from a Buffer; both must give the same record
 // and the Buffer must be left as it was.
 async function readBoth(relative) {
@@ -29,4 +40,4 @@ async function readBoth(relative) {
   return fromFile;
 }
 
-module.exports = { keyOrder, assertRecord, readBoth };
+module.exports = { keyOrder, assertRecord, readBoth, tagged };
