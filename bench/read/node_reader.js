@@ -3,7 +3,8 @@
 // for the given time (or the given number of reads) with one library, from
 // paths or from Buffers loaded beforehand, with a number of calls in flight.
 // Prints {"rate": files per second, "maxRssKb": peak memory,
-// "jsCpuUs": CPU time of the JavaScript thread per file, "baseRssKb": the
+// "jsCpuUs": CPU time of the JavaScript thread per file, "cpuUs": user and
+// system time of the whole process (every thread) per file, "baseRssKb": the
 // resident size before the first read}.
 //
 //   node node_reader.js <tagsmith|music-metadata|node-id3> <path|buffer> <inflight> <seconds>
@@ -59,6 +60,7 @@ async function main() {
   let next = 0;
   const deadline = process.hrtime.bigint() + BigInt(Math.round(seconds * 1e9));
   const cpuBefore = threadCpuNs();
+  const processBefore = process.cpuUsage();
   const start = process.hrtime.bigint();
   async function lane() {
     while (next < limit && (limit !== Infinity || process.hrtime.bigint() < deadline)) {
@@ -70,9 +72,11 @@ async function main() {
   await Promise.all(Array.from({ length: inflight }, lane));
   const elapsed = Number(process.hrtime.bigint() - start) / 1e9;
   const cpuAfter = threadCpuNs();
+  const processCpu = process.cpuUsage(processBefore);
   const jsCpuUs = cpuBefore === null ? null : (cpuAfter - cpuBefore) / 1e3 / done;
   const maxRssKb = process.resourceUsage().maxRSS;
-  console.log(JSON.stringify({ rate: done / elapsed, maxRssKb, jsCpuUs, baseRssKb }));
+  const cpuUs = (processCpu.user + processCpu.system) / done;
+  console.log(JSON.stringify({ rate: done / elapsed, maxRssKb, jsCpuUs, cpuUs, baseRssKb }));
 }
 
 main().catch((error) => {

@@ -11,6 +11,7 @@ from mutagen.id3 import APIC, COMM, ID3, TALB, TCON, TDRC, TIT2, TPE1, TPE2, TPO
 from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm
 from mutagen.oggopus import OggOpus
 from mutagen.oggvorbis import OggVorbis
+from mutagen.wave import WAVE
 
 
 def fields(i):
@@ -37,8 +38,7 @@ def flac_picture(cover):
     return picture
 
 
-def tag_mp3(path, f, cover):
-    tags = ID3()
+def id3_frames(tags, f, cover):
     tags.add(TIT2(encoding=3, text=f["title"]))
     tags.add(TPE1(encoding=3, text=f["artist"]))
     tags.add(TXXX(encoding=3, desc="ARTISTS", text=f["artists"]))
@@ -49,8 +49,21 @@ def tag_mp3(path, f, cover):
     tags.add(TRCK(encoding=3, text=f["track"]))
     tags.add(TPOS(encoding=3, text=f["disc"]))
     tags.add(COMM(encoding=3, lang="eng", desc="", text=f["comment"]))
-    tags.add(APIC(encoding=3, mime="image/jpeg", type=3, desc="cover", data=cover))
+    if cover:
+        tags.add(APIC(encoding=3, mime="image/jpeg", type=3, desc="cover", data=cover))
+
+
+def tag_mp3(path, f, cover):
+    tags = ID3()
+    id3_frames(tags, f, cover)
     tags.save(path)
+
+
+def tag_wav(path, f, cover):
+    audio = WAVE(path)
+    audio.add_tags()
+    id3_frames(audio.tags, f, cover)
+    audio.save()
 
 
 def vorbis_fields(tags, f):
@@ -73,14 +86,16 @@ def vorbis_fields(tags, f):
 def tag_flac(path, f, cover):
     audio = FLAC(path)
     vorbis_fields(audio, f)
-    audio.add_picture(flac_picture(cover))
+    if cover:
+        audio.add_picture(flac_picture(cover))
     audio.save()
 
 
 def tag_ogg(audio, f, cover):
     vorbis_fields(audio, f)
-    block = base64.b64encode(flac_picture(cover).write()).decode("ascii")
-    audio["METADATA_BLOCK_PICTURE"] = [block]
+    if cover:
+        block = base64.b64encode(flac_picture(cover).write()).decode("ascii")
+        audio["METADATA_BLOCK_PICTURE"] = [block]
     audio.save()
 
 
@@ -98,19 +113,24 @@ def tag_m4a(path, f, cover):
     audio["trkn"] = [(number, total)]
     audio["disk"] = [(disc, discs)]
     audio["\xa9cmt"] = f["comment"]
-    audio["covr"] = [MP4Cover(cover, imageformat=MP4Cover.FORMAT_JPEG)]
+    if cover:
+        audio["covr"] = [MP4Cover(cover, imageformat=MP4Cover.FORMAT_JPEG)]
     audio.save()
 
 
 def main():
     kind, cover_path, folder = sys.argv[1:4]
-    with open(cover_path, "rb") as handle:
-        cover = handle.read()
+    cover = None
+    if cover_path != "none":
+        with open(cover_path, "rb") as handle:
+            cover = handle.read()
     for i, name in enumerate(sorted(os.listdir(folder))):
         path = os.path.join(folder, name)
         f = fields(i)
         if kind == "mp3":
             tag_mp3(path, f, cover)
+        elif kind == "wav":
+            tag_wav(path, f, cover)
         elif kind == "flac":
             tag_flac(path, f, cover)
         elif kind == "ogg":

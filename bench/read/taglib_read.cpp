@@ -1,6 +1,7 @@
 // TagLib reading the same fields and pictures that tagsmith returns: the basic
 // fields, the album artist and the picture bytes of the primary tag.
-// Prints {"rate": files per second, "maxRssKb": peak memory}.
+// Prints {"rate": files per second, "maxRssKb": peak memory, "cpuUs": user and
+// system time of the process per file}.
 //
 //   taglib_read <seconds> <file>...
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <taglib/tag.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <chrono>
@@ -27,6 +29,12 @@ size_t picture_bytes(TagLib::File* file) {
   size_t total = 0;
   if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
     if (auto* id3 = mpeg->ID3v2Tag()) {
+      for (auto* frame : id3->frameList("APIC")) {
+        total += static_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)->picture().size();
+      }
+    }
+  } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+    if (auto* id3 = wav->ID3v2Tag()) {
       for (auto* frame : id3->frameList("APIC")) {
         total += static_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)->picture().size();
       }
@@ -69,7 +77,10 @@ int main(int argc, char** argv) {
   } while (elapsed < seconds);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("{\"rate\": %.1f, \"maxRssKb\": %ld, \"checksum\": %zu}\n",
-              static_cast<double>(files) / elapsed, usage.ru_maxrss, checksum);
+  const double cpu_us = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  std::printf("{\"rate\": %.1f, \"maxRssKb\": %ld, \"cpuUs\": %.2f, \"checksum\": %zu}\n",
+              static_cast<double>(files) / elapsed, usage.ru_maxrss,
+              cpu_us / static_cast<double>(files), checksum);
   return 0;
 }
