@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double cpu_us = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   std::printf("{\"rate\": %.1f, \"maxRssKb\": %ld, \"cpuUs\": %.2f, \"checksum\": %zu}\n",
               static_cast<double>(files) / elapsed, usage.ru_maxrss,
               cpu_us / static_cast<double>(files), checksum);
