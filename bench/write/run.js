@@ -27,6 +27,9 @@
 //                           [--formats mp3,wav,flac,ogg,opus,m4a] [--inflight N]
 //                           [--only tagsmith]   (writers whose name contains it, the floor and the copies)
 //                           [--env NAME=VALUE]  (set for every measured process)
+//                           [--addon path/to/tagsmith.node]     (another build measured as tagsmith)
+//                           [--baseline path/to/tagsmith.node]  (another build's rows beside
+//                                                                tagsmith's, in the same runs)
 //
 // Needs: bench/write/make_corpus.sh run once, `npm install` in bench/write,
 // libtag1-dev, python3-mutagen, ffmpeg, and the add-on built (npm run build).
@@ -53,6 +56,8 @@ const fileCount = Number(option('files', 300));
 const processors = os.availableParallelism?.() ?? os.cpus().length;
 const inflight = Number(option('inflight', processors));
 const only = option('only', '');
+const addon = option('addon', null);
+const baseline = option('baseline', null);
 const extraEnv = Object.fromEntries(
   process.argv
     .map((arg, i) => (arg === '--env' ? process.argv[i + 1] : null))
@@ -74,8 +79,17 @@ function buildDrivers() {
 }
 
 const tagsmithNode = process.execPath;
-function nodeWriter(name, library, lanes, executable = tagsmithNode) {
-  return { name, library, run: [executable, path.join(here, 'node_writer.js'), library, String(lanes)] };
+function nodeWriter(name, library, lanes, executable = tagsmithNode, build = addon) {
+  const env = library === 'tagsmith' && build ? { TAGSMITH_BENCH_ADDON: path.resolve(build) } : {};
+  return { name, library, env, run: [executable, path.join(here, 'node_writer.js'), library, String(lanes)] };
+}
+// The baseline build's row beside a tagsmith row (--baseline).
+function withBaseline(writer) {
+  if (!baseline || writer.library !== 'tagsmith') return [writer];
+  const [, script, library, lanes] = writer.run;
+  const twin = nodeWriter(`${writer.name} (baseline build)`, library, Number(lanes), tagsmithNode, baseline);
+  twin.run[1] = script;
+  return [writer, { ...twin, mode: writer.mode, baselineOf: writer.name }];
 }
 
 // Every writer of one benchmark on one format. `floor` is the reference.
@@ -110,7 +124,9 @@ function writers(bench, format) {
     list.push({ name: 'TagLib 1.13, title only', run: [path.join(out, 'taglib_write')], mode: 'fit' });
     list.push({ name: 'mutagen, title only', run: [python, path.join(here, 'mutagen_write.py')], mode: 'fit' });
   }
-  return list.filter((w) => w.floor || w.copier || !only || w.name.includes(only));
+  return list
+    .flatMap(withBaseline)
+    .filter((w) => w.floor || w.copier || !only || w.name.includes(only));
 }
 
 const extension = (format) => format.replace('+own', '');
@@ -174,7 +190,7 @@ function measure(writer, bench, format, checkAudio) {
   const result = spawnSync(command, args, {
     cwd: here,
     maxBuffer: 1 << 24,
-    env: { ...process.env, ...extraEnv },
+    env: { ...process.env, ...extraEnv, ...(writer.env ?? {}) },
   });
   if (result.status !== 0) return { error: firstLine(result.stderr || result.stdout || 'failed') };
   const measured = JSON.parse(result.stdout.toString().trim().split('\n').pop());
