@@ -227,7 +227,10 @@ function runBench(bench, results) {
   const formats = option('formats', formatsOf[bench]).split(',').filter((f) => known.includes(f));
   for (const format of formats) {
     const list = writers(bench, format);
-    const rows = list.map(() => ({ seconds: [], ratios: [], peaks: [], errors: [] }));
+    const rows = list.map(() => ({ seconds: [], ratios: [], flushedRatios: [], peaks: [], errors: [] }));
+    // The copy with a crash-safe save's flush: the floor of a write through
+    // a replacement file.
+    const flushed = list.findIndex((w) => w.run[1] === 'replace');
     const idle = [];
     for (let run = 0; run < runs; run++) {
       const measured = list.map((w) => measure(w, bench, format, run === 0));
@@ -237,6 +240,9 @@ function runBench(bench, results) {
         rows[i].seconds.push(m.seconds);
         rows[i].peaks.push(m.peakKib);
         if (!measured[0].error) rows[i].ratios.push(m.seconds / measured[0].seconds);
+        if (flushed >= 0 && !measured[flushed].error) {
+          rows[i].flushedRatios.push(m.seconds / measured[flushed].seconds);
+        }
       });
     }
     const files = pristineFiles(bench, format);
@@ -251,29 +257,32 @@ function printTable(bench, format, count, size, idleKib, list, rows) {
   const mb = (kib) => `${(kib / 1024).toFixed(0)} MB`;
   if (bench === 'large') {
     console.log(`### ${format}: ${(size / 1e6).toFixed(1)} MB, new title and 3.6 MB cover\n`);
-    console.log('| writer | time | × cp | peak RSS | above idle Node |');
-    console.log('|---|---:|---:|---:|---:|');
+    console.log('| writer | time | × cp | × flushed copy | peak RSS | above idle Node |');
+    console.log('|---|---:|---:|---:|---:|---:|');
   } else {
     const what = bench === 'fit' ? 'title of the same length' : 'new title and ~130 KB cover';
     const name = format.endsWith('+own') ? `${extension(format)}, tags rewritten by tagsmith first` : format;
     console.log(`### ${name}: ${count} files, ${(size / 1e6).toFixed(1)} MB, ${what}\n`);
-    console.log('| writer | files/s | time vs floor | peak RSS |');
-    console.log('|---|---:|---:|---:|');
+    console.log('| writer | files/s | time vs floor | vs flushed copy | peak RSS |');
+    console.log('|---|---:|---:|---:|---:|');
   }
   list.forEach((w, i) => {
     const row = rows[i];
     if (row.seconds.length === 0) {
-      console.log(`| ${w.name} | ${row.errors[0]} | | |`);
+      console.log(`| ${w.name} | ${row.errors[0]} | | | |`);
       return;
     }
     const seconds = median(row.seconds);
     const ratio = row.ratios.length ? `${median(row.ratios).toFixed(2)}×` : '';
+    const flushedRatio = row.flushedRatios.length ? `${median(row.flushedRatios).toFixed(2)}×` : '';
     const peak = median(row.peaks);
     if (bench === 'large') {
       const above = w.library === 'tagsmith' ? mb(peak - idleKib) : '';
-      console.log(`| ${w.name} | ${(seconds * 1000).toFixed(1)} ms | ${ratio} | ${mb(peak)} | ${above} |`);
+      console.log(
+        `| ${w.name} | ${(seconds * 1000).toFixed(1)} ms | ${ratio} | ${flushedRatio} | ${mb(peak)} | ${above} |`,
+      );
     } else {
-      console.log(`| ${w.name} | ${Math.round(count / seconds)} | ${ratio} | ${mb(peak)} |`);
+      console.log(`| ${w.name} | ${Math.round(count / seconds)} | ${ratio} | ${flushedRatio} | ${mb(peak)} |`);
     }
   });
   if (bench === 'large') console.log(`\nidle Node with tagsmith loaded: ${mb(idleKib)}`);
