@@ -183,6 +183,11 @@ function firstLine(text) {
 function measure(writer, bench, format, checkAudio) {
   const { files, warmUp } = freshCopies(bench, format);
   const mode = writer.mode ?? (bench === 'fit' ? 'fit' : 'grow');
+  // The fresh copies have just changed their folder. A folder that a tagger
+  // edits in place seldom changed in the last second, and a write relies on
+  // that to skip listing it again for leftovers of killed writes
+  // (src/engine/io/quiet_directories.h); so the changes that fit wait for it.
+  if (mode === 'fit') Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1100);
   const cover = bench === 'large' ? LARGE_COVER : COVER;
   const [command, ...fixed] = writer.run;
   const copies = writer.floor || writer.copier;
