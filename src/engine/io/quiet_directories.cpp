@@ -62,7 +62,11 @@ bool known_without_replacements(const struct stat& info) {
 void note_without_replacements(int dir_fd, const struct stat& info, const timespec& listed_at) {
   // Changed within the last second before the listing: a change after it
   // might show the same time.
-  if (info.st_ctim.tv_sec + 1 >= listed_at.tv_sec) return;
+  const timespec& changed = info.st_ctim;
+  const bool old_enough =
+      changed.tv_sec + 1 < listed_at.tv_sec ||
+      (changed.tv_sec + 1 == listed_at.tv_sec && changed.tv_nsec < listed_at.tv_nsec);
+  if (!old_enough) return;
   if (!local_file_system(dir_fd)) return;
   const std::lock_guard lock(guard);
   std::vector<Quiet>& list = remembered();
