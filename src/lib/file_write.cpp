@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/edit/apply_plan.h"
-#include "engine/edit/apply_plan_file.h"
 #include "engine/io/file_identity.h"
 #include "engine/io/file_stream.h"
 #include "engine/io/replacement_file.h"
@@ -75,7 +74,8 @@ engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStr
       engine::ReplacementFile::create(*real, reader.native_handle(), plan.result_size());
   if (!replacement) return unexpected(std::move(replacement).error());
   if (!*replacement) return apply_in_place(writer, locked, plan);
-  if (auto written = engine::apply_plan_to_file(reader, plan, (*replacement)->stream()); !written) {
+  if (auto written = engine::apply_plan_to_stream(reader, plan, (*replacement)->stream());
+      !written) {
     return written;
   }
   auto committed = (*replacement)->commit();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "engine/edit/in_place_edit.h"
 #include "engine/io/block_pool.h"
@@ -86,40 +85,8 @@ Result<std::vector<uint8_t>> apply_plan_to_bytes(std::span<const uint8_t> source
   return out;
 }
 
-namespace {
-
-// Copies through a buffer of the block pool (engine/io/block_pool.h), not
-// zero-filled: each chunk is read into it before it is written, and the
-// next save reuses it without faulting fresh pages in.
-class BufferedCopier final : public KeptCopier {
- public:
-  BufferedCopier(ByteStream& source, ByteStream& out, size_t size)
-      : source_(source), out_(out), memory_(size) {}
-  Result<void> copy(uint64_t offset, uint64_t length) override {
-    return copy_range(source_, offset, length, out_, memory_.span());
-  }
-
- private:
-  ByteStream& source_;
-  ByteStream& out_;
-  FillableBytes memory_;
-};
-
-}  // namespace
-
 Result<void> apply_plan_to_stream(ByteStream& source, const EditPlan& plan, ByteStream& out,
                                   size_t copy_chunk) {
-  std::optional<BufferedCopier> copier;
-  return apply_plan_to_stream_with(source, plan, out, [&](uint64_t longest_kept) -> KeptCopier& {
-    return copier.emplace(
-        source, out,
-        static_cast<size_t>(std::min<uint64_t>(longest_kept, std::max<size_t>(copy_chunk, 1))));
-  });
-}
-
-Result<void> apply_plan_to_stream_with(
-    ByteStream& source, const EditPlan& plan, ByteStream& out,
-    const std::function<KeptCopier&(uint64_t longest_kept)>& copier) {
   if (auto checked = check_plan(plan); !checked) return checked;
   if (auto sized = check_source_size(source, plan); !sized) return sized;
   auto out_size = out.size();
@@ -137,17 +104,28 @@ Result<void> apply_plan_to_stream_with(
     position = splice.range.end();
   }
   longest_kept = std::max(longest_kept, plan.source_size - position);
-  KeptCopier& kept = copier(longest_kept);
+  // Memory of the block pool (engine/io/block_pool.h), not zero-filled: each
+  // chunk is read into it before it is written, and the next save reuses it
+  // without faulting fresh pages in.
+  FillableBytes memory(
+      static_cast<size_t>(std::min<uint64_t>(longest_kept, std::max<size_t>(copy_chunk, 1))));
+  const std::span<uint8_t> buffer = memory.span();
 
   position = 0;
   for (const Splice& splice : plan.splices) {
-    if (auto copied = kept.copy(position, splice.range.offset - position); !copied) return copied;
+    if (auto copied = copy_range(source, position, splice.range.offset - position, out, buffer);
+        !copied) {
+      return copied;
+    }
     if (!splice.bytes.empty()) {
       if (auto written = out.write(splice.bytes); !written) return written;
     }
     position = splice.range.end();
   }
-  if (auto copied = kept.copy(position, plan.source_size - position); !copied) return copied;
+  if (auto copied = copy_range(source, position, plan.source_size - position, out, buffer);
+      !copied) {
+    return copied;
+  }
   // A source that changed its length while it was copied is not the content
   // the plan was made for.
   return check_source_size(source, plan);

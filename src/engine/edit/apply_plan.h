@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -54,20 +53,6 @@ Result<std::vector<uint8_t>> apply_plan_to_bytes(std::span<const uint8_t> source
 // written to `out` is then left for the caller to discard.
 Result<void> apply_plan_to_stream(ByteStream& source, const EditPlan& plan, ByteStream& out,
                                   size_t copy_chunk = kMoveChunk);
-
-// What copies the kept ranges for apply_plan_to_stream's procedure: `length`
-// bytes of the source from `offset` to the output's position, which then
-// lies behind them.
-class KeptCopier {
- public:
-  virtual ~KeptCopier() = default;
-  virtual Result<void> copy(uint64_t offset, uint64_t length) = 0;
-};
-// apply_plan_to_stream with the kept ranges copied by `copier`, which is given
-// ranges of at most `longest_kept` bytes (set before the first).
-Result<void> apply_plan_to_stream_with(
-    ByteStream& source, const EditPlan& plan, ByteStream& out,
-    const std::function<KeptCopier&(uint64_t longest_kept)>& copier);
 
 // Whether applying the plan moves any byte it keeps to another offset: true
 // when a splice that changes the length is followed by kept bytes. A plan

@@ -52,7 +52,7 @@ class ReplacementFile {
   ~ReplacementFile();
 
   // The new file, for writing the new content from its start.
-  FileStream& stream() noexcept { return stream_; }
+  ByteStream& stream() noexcept { return stream_; }
   // The name the file has until the commit (for the tests).
   const std::string& name() const noexcept { return name_; }
 
