@@ -26,7 +26,8 @@ function fitTitle(file) {
 async function loadWriter(library, grow, title, cover) {
   const titleOf = (file) => (grow ? title : fitTitle(file));
   if (library === 'tagsmith') {
-    const tagsmith = require(path.resolve(__dirname, '..', '..', 'index.js'));
+    // run.js --addon and --baseline name another build (to measure one against another).
+    const tagsmith = require(process.env.TAGSMITH_BENCH_ADDON || path.resolve(__dirname, '..', '..', 'index.js'));
     const image = { data: cover, picType: 'CoverFront', mimeType: 'image/jpeg' };
     return (file) => tagsmith.writeTags(file, grow ? { title, image } : { title: titleOf(file) });
   }

@@ -27,6 +27,9 @@
 //                           [--formats mp3,wav,flac,ogg,opus,m4a] [--inflight N]
 //                           [--only tagsmith]   (writers whose name contains it, the floor and the copies)
 //                           [--env NAME=VALUE]  (set for every measured process)
+//                           [--addon path/to/tagsmith.node]     (another build measured as tagsmith)
+//                           [--baseline path/to/tagsmith.node]  (another build's rows beside
+//                                                                tagsmith's, in the same runs)
 //
 // Needs: bench/write/make_corpus.sh run once, `npm install` in bench/write,
 // libtag1-dev, python3-mutagen, ffmpeg, and the add-on built (npm run build).
@@ -53,6 +56,8 @@ const fileCount = Number(option('files', 300));
 const processors = os.availableParallelism?.() ?? os.cpus().length;
 const inflight = Number(option('inflight', processors));
 const only = option('only', '');
+const addon = option('addon', null);
+const baseline = option('baseline', null);
 const extraEnv = Object.fromEntries(
   process.argv
     .map((arg, i) => (arg === '--env' ? process.argv[i + 1] : null))
@@ -74,8 +79,17 @@ function buildDrivers() {
 }
 
 const tagsmithNode = process.execPath;
-function nodeWriter(name, library, lanes, executable = tagsmithNode) {
-  return { name, library, run: [executable, path.join(here, 'node_writer.js'), library, String(lanes)] };
+function nodeWriter(name, library, lanes, executable = tagsmithNode, build = addon) {
+  const env = library === 'tagsmith' && build ? { TAGSMITH_BENCH_ADDON: path.resolve(build) } : {};
+  return { name, library, env, run: [executable, path.join(here, 'node_writer.js'), library, String(lanes)] };
+}
+// The baseline build's row beside a tagsmith row (--baseline).
+function withBaseline(writer) {
+  if (!baseline || writer.library !== 'tagsmith') return [writer];
+  const [, script, library, lanes] = writer.run;
+  const twin = nodeWriter(`${writer.name} (baseline build)`, library, Number(lanes), tagsmithNode, baseline);
+  twin.run[1] = script;
+  return [writer, { ...twin, mode: writer.mode, baselineOf: writer.name }];
 }
 
 // Every writer of one benchmark on one format. `floor` is the reference.
@@ -110,7 +124,9 @@ function writers(bench, format) {
     list.push({ name: 'TagLib 1.13, title only', run: [path.join(out, 'taglib_write')], mode: 'fit' });
     list.push({ name: 'mutagen, title only', run: [python, path.join(here, 'mutagen_write.py')], mode: 'fit' });
   }
-  return list.filter((w) => w.floor || w.copier || !only || w.name.includes(only));
+  return list
+    .flatMap(withBaseline)
+    .filter((w) => w.floor || w.copier || !only || w.name.includes(only));
 }
 
 const extension = (format) => format.replace('+own', '');
@@ -167,6 +183,11 @@ function firstLine(text) {
 function measure(writer, bench, format, checkAudio) {
   const { files, warmUp } = freshCopies(bench, format);
   const mode = writer.mode ?? (bench === 'fit' ? 'fit' : 'grow');
+  // The fresh copies have just changed their folder. A folder that a tagger
+  // edits in place seldom changed in the last second, and a write relies on
+  // that to skip listing it again for leftovers of killed writes
+  // (src/engine/io/quiet_directories.h); so the changes that fit wait for it.
+  if (mode === 'fit') Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1100);
   const cover = bench === 'large' ? LARGE_COVER : COVER;
   const [command, ...fixed] = writer.run;
   const copies = writer.floor || writer.copier;
@@ -174,7 +195,7 @@ function measure(writer, bench, format, checkAudio) {
   const result = spawnSync(command, args, {
     cwd: here,
     maxBuffer: 1 << 24,
-    env: { ...process.env, ...extraEnv },
+    env: { ...process.env, ...extraEnv, ...(writer.env ?? {}) },
   });
   if (result.status !== 0) return { error: firstLine(result.stderr || result.stdout || 'failed') };
   const measured = JSON.parse(result.stdout.toString().trim().split('\n').pop());
@@ -211,7 +232,10 @@ function runBench(bench, results) {
   const formats = option('formats', formatsOf[bench]).split(',').filter((f) => known.includes(f));
   for (const format of formats) {
     const list = writers(bench, format);
-    const rows = list.map(() => ({ seconds: [], ratios: [], peaks: [], errors: [] }));
+    const rows = list.map(() => ({ seconds: [], ratios: [], flushedRatios: [], peaks: [], errors: [] }));
+    // The copy with a crash-safe save's flush: the floor of a write through
+    // a replacement file.
+    const flushed = list.findIndex((w) => w.run[1] === 'replace');
     const idle = [];
     for (let run = 0; run < runs; run++) {
       const measured = list.map((w) => measure(w, bench, format, run === 0));
@@ -221,6 +245,9 @@ function runBench(bench, results) {
         rows[i].seconds.push(m.seconds);
         rows[i].peaks.push(m.peakKib);
         if (!measured[0].error) rows[i].ratios.push(m.seconds / measured[0].seconds);
+        if (flushed >= 0 && !measured[flushed].error) {
+          rows[i].flushedRatios.push(m.seconds / measured[flushed].seconds);
+        }
       });
     }
     const files = pristineFiles(bench, format);
@@ -235,29 +262,32 @@ function printTable(bench, format, count, size, idleKib, list, rows) {
   const mb = (kib) => `${(kib / 1024).toFixed(0)} MB`;
   if (bench === 'large') {
     console.log(`### ${format}: ${(size / 1e6).toFixed(1)} MB, new title and 3.6 MB cover\n`);
-    console.log('| writer | time | × cp | peak RSS | above idle Node |');
-    console.log('|---|---:|---:|---:|---:|');
+    console.log('| writer | time | × cp | × flushed copy | peak RSS | above idle Node |');
+    console.log('|---|---:|---:|---:|---:|---:|');
   } else {
     const what = bench === 'fit' ? 'title of the same length' : 'new title and ~130 KB cover';
     const name = format.endsWith('+own') ? `${extension(format)}, tags rewritten by tagsmith first` : format;
     console.log(`### ${name}: ${count} files, ${(size / 1e6).toFixed(1)} MB, ${what}\n`);
-    console.log('| writer | files/s | time vs floor | peak RSS |');
-    console.log('|---|---:|---:|---:|');
+    console.log('| writer | files/s | time vs floor | vs flushed copy | peak RSS |');
+    console.log('|---|---:|---:|---:|---:|');
   }
   list.forEach((w, i) => {
     const row = rows[i];
     if (row.seconds.length === 0) {
-      console.log(`| ${w.name} | ${row.errors[0]} | | |`);
+      console.log(`| ${w.name} | ${row.errors[0]} | | | |`);
       return;
     }
     const seconds = median(row.seconds);
     const ratio = row.ratios.length ? `${median(row.ratios).toFixed(2)}×` : '';
+    const flushedRatio = row.flushedRatios.length ? `${median(row.flushedRatios).toFixed(2)}×` : '';
     const peak = median(row.peaks);
     if (bench === 'large') {
       const above = w.library === 'tagsmith' ? mb(peak - idleKib) : '';
-      console.log(`| ${w.name} | ${(seconds * 1000).toFixed(1)} ms | ${ratio} | ${mb(peak)} | ${above} |`);
+      console.log(
+        `| ${w.name} | ${(seconds * 1000).toFixed(1)} ms | ${ratio} | ${flushedRatio} | ${mb(peak)} | ${above} |`,
+      );
     } else {
-      console.log(`| ${w.name} | ${Math.round(count / seconds)} | ${ratio} | ${mb(peak)} |`);
+      console.log(`| ${w.name} | ${Math.round(count / seconds)} | ${ratio} | ${flushedRatio} | ${mb(peak)} |`);
     }
   });
   if (bench === 'large') console.log(`\nidle Node with tagsmith loaded: ${mb(idleKib)}`);

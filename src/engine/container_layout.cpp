@@ -25,9 +25,11 @@ Result<SaveTags> sorted_tags(const SaveRequest& request) {
 }
 
 // Sorts the splices, joins those that touch (so that an insertion right after
-// a replaced range is one splice with it) and leaves out those that would
-// write the bytes already there. In place: a plan that renumbers every page
-// of a long stream holds a splice per page.
+// a replaced range is one splice with it), leaves out those that would write
+// the bytes already there and keeps, of one that keeps its length, only the
+// parts that change bytes (same_bytes.h): a tag rewritten in its own space
+// then writes its changed frames, not its unchanged pictures. In place: a plan that renumbers every
+// page of a long stream holds a splice per page.
 Result<void> normalise(std::vector<Splice>& splices, ByteStream& source) {
   std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
     return a.range.offset < b.range.offset;
@@ -44,15 +46,22 @@ Result<void> normalise(std::vector<Splice>& splices, ByteStream& source) {
     ++joined;
   }
   splices.resize(joined);
-  size_t changed = 0;
-  for (size_t i = 0; i < splices.size(); ++i) {
-    auto same = rewrites_same_bytes(source, splices[i]);
-    if (!same) return unexpected(std::move(same).error());
-    if (*same) continue;
-    if (changed != i) splices[changed] = std::move(splices[i]);
-    ++changed;
+  std::vector<Splice> changed;
+  changed.reserve(splices.size());
+  for (Splice& splice : splices) {
+    auto parts = changed_parts(source, splice);
+    if (!parts) return unexpected(std::move(parts).error());
+    if (parts->size() == 1 && (*parts)[0].length == splice.bytes.size()) {
+      changed.push_back(std::move(splice));
+      continue;
+    }
+    for (const ByteRange& part : *parts) {
+      const auto first = splice.bytes.begin() + static_cast<ptrdiff_t>(part.offset);
+      changed.push_back({{splice.range.offset + part.offset, part.length},
+                         std::vector<uint8_t>(first, first + static_cast<ptrdiff_t>(part.length))});
+    }
   }
-  splices.resize(changed);
+  splices = std::move(changed);
   return {};
 }
 

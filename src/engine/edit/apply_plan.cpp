@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/edit/in_place_edit.h"
+#include "engine/io/block_pool.h"
 #include "engine/io/stream_read.h"
 
 namespace tagsmith::engine {
@@ -23,10 +24,10 @@ Result<void> check_source_size(ByteStream& source, const EditPlan& plan) {
 
 // Copies [offset, offset + length) of the source to the output's position.
 Result<void> copy_range(ByteStream& source, uint64_t offset, uint64_t length, ByteStream& out,
-                        std::vector<uint8_t>& buffer) {
+                        std::span<uint8_t> buffer) {
   for (uint64_t done = 0; done < length;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - done));
-    const std::span<uint8_t> chunk(buffer.data(), n);
+    const std::span<uint8_t> chunk = buffer.first(n);
     if (auto read = read_exact_at(source, offset + done, chunk); !read) return read;
     if (auto written = out.write(chunk); !written) return written;
     done += n;
@@ -103,8 +104,12 @@ Result<void> apply_plan_to_stream(ByteStream& source, const EditPlan& plan, Byte
     position = splice.range.end();
   }
   longest_kept = std::max(longest_kept, plan.source_size - position);
-  std::vector<uint8_t> buffer(
+  // Memory of the block pool (engine/io/block_pool.h), not zero-filled: each
+  // chunk is read into it before it is written, and the next save reuses it
+  // without faulting fresh pages in.
+  FillableBytes memory(
       static_cast<size_t>(std::min<uint64_t>(longest_kept, std::max<size_t>(copy_chunk, 1))));
+  const std::span<uint8_t> buffer = memory.span();
 
   position = 0;
   for (const Splice& splice : plan.splices) {

@@ -66,7 +66,7 @@ InPlaceEdit::InPlaceEdit(ByteStream& stream, const EditPlan& plan, size_t move_c
   uint64_t longest = 0;
   for (const Move& m : moves_) longest = std::max(longest, m.length);
   write_chunk_ = std::max<size_t>(move_chunk, 1);
-  buffer_.resize(static_cast<size_t>(std::min<uint64_t>(longest, write_chunk_)));
+  buffer_ = FillableBytes(static_cast<size_t>(std::min<uint64_t>(longest, write_chunk_)));
 }
 
 Result<void> InPlaceEdit::run() {
@@ -104,8 +104,8 @@ Result<void> InPlaceEdit::save_replaced() {
     const bool moves_along = splice.range.length == splice.bytes.size();
     const uint64_t end = moves_along ? splice.range.end() : std::min(splice.range.end(), new_size_);
     if (splice.range.offset >= end) continue;
-    Saved saved{splice.range.offset, std::vector<uint8_t>(end - splice.range.offset)};
-    if (auto read = read_exact_at(stream_, saved.offset, saved.bytes); !read) return read;
+    Saved saved{splice.range.offset, FillableBytes(static_cast<size_t>(end - splice.range.offset))};
+    if (auto read = read_exact_at(stream_, saved.offset, saved.bytes.span()); !read) return read;
     saved_.push_back(std::move(saved));
   }
   return {};
@@ -118,7 +118,7 @@ Result<void> InPlaceEdit::transfer(const Move& m, uint64_t& done, std::optional<
     // Towards the end the run is moved from its end, towards the start from
     // its start, so a chunk never lands on bytes still to be read.
     const uint64_t start = forwards ? m.length - done - n : done;
-    const std::span<uint8_t> chunk(buffer_.data(), n);
+    const std::span<uint8_t> chunk(buffer_.span().data(), n);
     if (auto read = read_exact_at(stream_, m.from + start, chunk); !read) return read;
     writing = Move{m.from + start, m.to + start, n};
     written_ = true;
@@ -154,7 +154,7 @@ Result<void> InPlaceEdit::restore_chunk(const Move& chunk) {
   // Only a chunk that overlaps its target can have overwritten its own source;
   // the buffer still holds it.
   if (!overlap(chunk.from, chunk.to, chunk.length)) return {};
-  return write_at(stream_, chunk.from, std::span(buffer_.data(), chunk.length));
+  return write_at(stream_, chunk.from, buffer_.span().first(static_cast<size_t>(chunk.length)));
 }
 
 Result<void> InPlaceEdit::undo() {
@@ -178,8 +178,10 @@ Result<void> InPlaceEdit::undo() {
       uint64_t done = 0;
       if (auto back = transfer({m.to, m.from, m.length}, done, none); !back) return back;
     }
-    for (const Saved& saved : saved_) {
-      if (auto restored = write_at(stream_, saved.offset, saved.bytes); !restored) return restored;
+    for (Saved& saved : saved_) {
+      if (auto restored = write_at(stream_, saved.offset, saved.bytes.span()); !restored) {
+        return restored;
+      }
     }
   }
   if (reserved_) return stream_.truncate(old_size_);

@@ -36,6 +36,7 @@
 
 #include "engine/edit/edit_plan.h"
 #include "engine/error.h"
+#include "engine/io/block_pool.h"
 #include "engine/io/byte_stream.h"
 
 namespace tagsmith::engine {
@@ -65,10 +66,12 @@ class InPlaceEdit {
     uint64_t to = 0;
     uint64_t length = 0;
   };
-  // The old bytes of a replaced range, kept for undoing.
+  // The old bytes of a replaced range, kept for undoing. Memory of the
+  // block pool, not zero-filled (a read fills it at once), like the buffer
+  // of the moves: a large edit after another faults no fresh pages in.
   struct Saved {
     uint64_t offset = 0;
-    std::vector<uint8_t> bytes;
+    FillableBytes bytes;
   };
 
   Result<void> apply();
@@ -89,7 +92,7 @@ class InPlaceEdit {
   std::vector<Move> moves_;        // the runs that move, in the order they move
   std::vector<uint64_t> targets_;  // each splice's new offset
   std::vector<Saved> saved_;
-  std::vector<uint8_t> buffer_;
+  FillableBytes buffer_{0};
   size_t write_chunk_ = 1;  // the most bytes one write of a splice's bytes passes on
 
   // How far the edit got.

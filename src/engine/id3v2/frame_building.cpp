@@ -57,6 +57,28 @@ Frame text_frame(std::string_view id, std::vector<std::string> values) {
   return made_frame(id, std::move(out), TextFields{std::move(values)});
 }
 
+void keep_terminator(const Frame& stored, Frame& made) {
+  const auto* old_text = std::get_if<TextFields>(&stored.fields);
+  const auto* new_text = std::get_if<TextFields>(&made.fields);
+  if (!old_text || !new_text || old_text->values.size() != 1 || new_text->values.size() != 1 ||
+      new_text->values.front().empty() || stored.state != FrameState::Decoded ||
+      stored.major != 4 || !stored.stored_data) {
+    return;
+  }
+  const std::span<const uint8_t> old_bytes = stored.stored_data->span();
+  const std::span<const uint8_t> new_bytes = made.content.span();
+  if (old_bytes.size() < 2 || old_bytes.front() != kUtf8 || old_bytes.back() != 0 ||
+      new_bytes.empty() || new_bytes.front() != kUtf8 || new_bytes.back() == 0) {
+    return;
+  }
+  ByteWriter out(new_bytes.size() + 1);
+  out.bytes(new_bytes);
+  out.u8(0);
+  made.content = SharedBytes::adopt(std::move(out).take());
+  made.raw = made.content;
+  made.stored_data = made.content;
+}
+
 Frame user_text_frame(std::string description, std::vector<std::string> values) {
   description = sanitize_utf8(description);
   values = valid_utf8(std::move(values));

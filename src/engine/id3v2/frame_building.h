@@ -15,6 +15,13 @@ namespace tagsmith::engine::id3v2 {
 // A text frame (T*** but TXXX): the values separated by NUL.
 Frame text_frame(std::string_view id, std::vector<std::string> values);
 
+// Gives `made`, a text frame of one value that replaces the ID3v2.4 text
+// frame `stored` of one value in UTF-8, a NUL after its value when the stored
+// one has one (as mutagen and the taggers built on it write): readers take it
+// for the end of the value, and a new text as long as the old keeps the frame
+// as long, so that nothing behind it in the tag moves.
+void keep_terminator(const Frame& stored, Frame& made);
+
 // A TXXX frame: the description, NUL, the values separated by NUL.
 Frame user_text_frame(std::string description, std::vector<std::string> values);
 

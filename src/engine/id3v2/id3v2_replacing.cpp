@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/id3v2/frame_building.h"
 #include "engine/id3v2/frame_edits.h"
 #include "engine/id3v2/id3v2_keys.h"
 #include "engine/id3v2/id3v2_model.h"
@@ -120,8 +121,9 @@ void Id3v2Tag::replace_items(ItemKey key, const std::vector<TagItem>& items) {
   const Frame* first_replaced = indexes.empty() ? nullptr : &frames_[indexes.front()];
   std::vector<Frame> made =
       accepted ? frames_for(elements.front(), key, items, first_replaced) : std::vector<Frame>{};
-  if (indexes.size() == 1 && made.size() == 1 && says_the_same(*first_replaced, made.front())) {
-    return;
+  if (indexes.size() == 1 && made.size() == 1) {
+    if (says_the_same(*first_replaced, made.front())) return;
+    id3v2::keep_terminator(*first_replaced, made.front());
   }
   const size_t place = indexes.empty() ? frames_.size() : indexes.front();
   for (auto at = indexes.rbegin(); at != indexes.rend(); ++at) {

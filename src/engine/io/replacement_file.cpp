@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/io/file_attributes.h"
+#include "engine/io/quiet_directories.h"
 #include "engine/io/replacement_name.h"
 
 namespace tagsmith::engine {
@@ -109,7 +110,16 @@ void remove_replacement_leftovers(std::string_view target) {
   const std::string directory(slash == 0 ? std::string_view("/") : target.substr(0, slash));
   const int dir_fd = open_directory(directory);
   if (dir_fd < 0) return;
-  remove_leftovers(dir_fd, target.substr(slash + 1));
+  // A directory listed without a replacement file, unchanged since, holds
+  // none still (quiet_directories.h).
+  struct stat info {};
+  timespec now{};
+  const bool known = ::fstat(dir_fd, &info) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0;
+  if (!known || !known_without_replacements(info)) {
+    if (remove_leftovers(dir_fd, target.substr(slash + 1)) && known) {
+      note_without_replacements(dir_fd, info, now);
+    }
+  }
   ::close(dir_fd);
 }
 

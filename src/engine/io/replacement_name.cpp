@@ -115,17 +115,26 @@ std::optional<pid_t> replacement_maker(std::string_view entry, std::string_view 
   return static_cast<pid_t>(pid);
 }
 
-void remove_leftovers(int dir_fd, std::string_view target_name) {
+bool remove_leftovers(int dir_fd, std::string_view target_name) {
   const int listing_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing_fd < 0) return;
+  if (listing_fd < 0) return false;
   DIR* listing = ::fdopendir(listing_fd);
   if (listing == nullptr) {
     ::close(listing_fd);
-    return;
+    return false;
   }
   std::vector<std::string> leftovers;
-  while (const dirent* entry = ::readdir(listing)) {
+  bool none = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      // A listing cut short by an error is no proof of an empty directory.
+      if (errno != 0) none = false;
+      break;
+    }
     const std::string name = entry->d_name;
+    if (name.starts_with(kPrefix)) none = false;
     if (auto maker = replacement_maker(name, target_name);
         maker && is_leftover(dir_fd, name, *maker)) {
       leftovers.push_back(name);
@@ -133,6 +142,7 @@ void remove_leftovers(int dir_fd, std::string_view target_name) {
   }
   ::closedir(listing);
   for (const std::string& name : leftovers) ::unlinkat(dir_fd, name.c_str(), 0);
+  return none;
 }
 
 }  // namespace tagsmith::engine

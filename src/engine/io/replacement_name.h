@@ -25,7 +25,8 @@ std::optional<pid_t> replacement_maker(std::string_view entry, std::string_view 
 // `dir_fd` that no running write can own: made by this process (whose own
 // write of the target is the caller, holding its turn), by a process that no
 // longer runs, or last changed before the process now running under that pid
-// started. What cannot be listed or removed is left alone.
-void remove_leftovers(int dir_fd, std::string_view target_name);
+// started. What cannot be listed or removed is left alone. True when the
+// directory was listed and held no replacement file of any target.
+bool remove_leftovers(int dir_fd, std::string_view target_name);
 
 }  // namespace tagsmith::engine

@@ -58,7 +58,10 @@ void copy_packet_bytes(const OggHeaderPacket& packet, uint64_t from, uint64_t le
 
 class PageBuilder {
  public:
-  PageBuilder(const OggHeaderInput& input, OggPageRun& pages) : input_(input), pages_(pages) {}
+  // The body of a page is gathered in one buffer, large enough for any page
+  // and kept from page to page, so that it grows by no reallocation.
+  PageBuilder(const OggHeaderInput& input, OggPageRun& pages)
+      : input_(input), pages_(pages), body_(kMaxSegments * 255) {}
 
   // Pages for the packets from a fresh page; the last one is left open for
   // finish() to close.
@@ -133,7 +136,9 @@ class PageBuilder {
       bytes[kChecksumOffset + i] = static_cast<uint8_t>(crc >> (8 * i));
     pages_.ends.push_back(pages_.bytes.size());
     segments_.clear();
-    body_ = ByteWriter();
+    std::vector<uint8_t> kept = std::move(body_).take();
+    kept.clear();
+    body_ = ByteWriter(std::move(kept), 0);
     header_type_ = 0;
     granule_ = kNoGranule;
   }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "engine/vorbis/base64.h"
@@ -10,16 +11,25 @@ namespace {
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The groups of three whole bytes at the start of `bytes`; returns where
-// the text goes on.
+// The two characters of every 12-bit value, first character first.
+struct PairTable {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  constexpr PairTable() {
+    for (size_t value = 0; value < pairs.size(); ++value) {
+      pairs[value] = {kAlphabet[value >> 6], kAlphabet[value & 0x3F]};
+    }
+  }
+};
+constexpr PairTable kPairs;
+
+// The groups of three whole bytes at the start of `bytes`, each as two
+// lookups of twelve bits; returns where the text goes on.
 char* encode_groups(std::span<const uint8_t> bytes, char* next) noexcept {
+  const uint8_t* in = bytes.data();
   for (size_t i = 0; i + 3 <= bytes.size(); i += 3, next += 4) {
-    const uint32_t group =
-        (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    next[0] = kAlphabet[group >> 18];
-    next[1] = kAlphabet[(group >> 12) & 0x3F];
-    next[2] = kAlphabet[(group >> 6) & 0x3F];
-    next[3] = kAlphabet[group & 0x3F];
+    const uint32_t group = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
+    std::memcpy(next, kPairs.pairs[group >> 12].data(), 2);
+    std::memcpy(next + 2, kPairs.pairs[group & 0xFFF].data(), 2);
   }
   return next;
 }

@@ -15,11 +15,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "edit/random_edit.h"
 #include "engine/edit/apply_plan.h"
 #include "engine/io/file_stream.h"
+#include "engine/io/quiet_directories.h"
 #include "engine/io/replacement_file.h"
 #include "engine/io/replacement_name.h"
 #include "support/failing_stream.h"
@@ -268,6 +270,32 @@ TEST(ReplacementFile, LeftoversOfThatTargetAreRemovedAndNothingElse) {
   }
   ASSERT_TRUE(replace_with(target, text_bytes("new")));
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"song.m4a", running, other_target}));
+}
+
+TEST(ReplacementFile, AQuietDirectoryIsListedAgainOnceAFileIsMadeInIt) {
+  TempDir dir("replace");
+  const std::string target = dir.write("song.m4a", text_bytes("old"));
+  const auto directory_now = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat(dir.path().c_str(), &info), 0);
+    return info;
+  };
+  auto real = resolved_path(target);
+  ASSERT_TRUE(real);
+  // A listing counts only for a directory unchanged for a second before it.
+  remove_replacement_leftovers(*real);
+  EXPECT_FALSE(known_without_replacements(directory_now()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  remove_replacement_leftovers(*real);
+  const bool tmpfs_or_local = known_without_replacements(directory_now());
+
+  // A killed write's file made since is found and removed by the next write.
+  const std::string dead = replacement_name("song.m4a", ended_pid(), 3);
+  dir.write(dead, text_bytes("left"));
+  EXPECT_FALSE(known_without_replacements(directory_now()));
+  remove_replacement_leftovers(*real);
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"song.m4a"}));
+  if (!tmpfs_or_local) GTEST_SKIP() << "the temporary folder is not on a local file system";
 }
 
 TEST(ReplacementFile, AFailedWriteLeavesNoFileBehind) {

@@ -91,13 +91,16 @@ TEST(Mp4SaveLayout, GrowingMoovLeavesPaddingAfterTheIlstForTheNextEdit) {
   EXPECT_EQ(children[2].type, box::kFree);
   EXPECT_EQ(children[2].size, WriteOptions{}.preferred_padding);
 
-  // The next edit fits the padding: one splice over ilst and free, nothing
-  // moves, the file keeps its size.
+  // The next edit fits the padding: splices within ilst and free only,
+  // nothing moves, the file keeps its size.
   auto second = save_edited(first->bytes, set_text(ItemKey::TrackTitle, std::string(600, 'b')));
   ASSERT_TRUE(second) << second.error().text();
-  ASSERT_EQ(second->plan.splices.size(), 1u);
-  EXPECT_EQ(second->plan.splices[0].range,
-            (ByteRange{children[1].offset, children[2].end() - children[1].offset}));
+  ASSERT_FALSE(second->plan.splices.empty());
+  for (const Splice& splice : second->plan.splices) {
+    EXPECT_EQ(splice.range.length, splice.bytes.size());
+    EXPECT_GE(splice.range.offset, children[1].offset);
+    EXPECT_LE(splice.range.end(), children[2].end());
+  }
   EXPECT_EQ(second->bytes.size(), first->bytes.size());
   expect_saved_title(file, second->bytes, std::string(600, 'b'));
 }
@@ -190,8 +193,10 @@ TEST(Mp4SaveLayout, AChangeThatFitsTheFreeSpaceWritesOnlyTheMetadata) {
   ASSERT_TRUE(plan) << plan.error().text();
   ASSERT_TRUE(apply_plan_in_place(counting, *plan));
   const auto& meta = *layout_of(*result).tag->meta;
-  // ilst and free: the stored ilst and its free neighbour, nothing else.
-  EXPECT_EQ(counting.written(), meta.children[2].end() - meta.children[1].offset);
+  // Within ilst and free (the stored ilst and its free neighbour) only what
+  // changes: the free box's zeros that stay zeros are not written again.
+  EXPECT_GT(counting.written(), 0u);
+  EXPECT_LT(counting.written(), meta.children[2].end() - meta.children[1].offset);
   expect_saved_title(file, data.bytes(), "A longer title");
 }
 

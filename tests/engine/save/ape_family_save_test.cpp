@@ -2,6 +2,8 @@
 // in place of the old one or before an ID3v1 tag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +108,16 @@ TEST(ApeFamilySave, ATagOfTheOldSizeIsTheOnlyWrite) {
   testing::WriteLog log(data);
   auto saved = save(*result, log);
   ASSERT_TRUE(saved) << saved.error().text();
-  EXPECT_EQ(log.writes(), (std::vector<ByteRange>{{stream.size(), new_ape.size()}}));
+  // One write, within the tag, of the part that changes: the bytes around it
+  // are the same in both tags.
+  ASSERT_EQ(log.writes().size(), 1u);
+  const ByteRange written = log.writes()[0];
+  ASSERT_GE(written.offset, stream.size());
+  const uint64_t from = written.offset - stream.size();
+  EXPECT_LE(from + written.length, new_ape.size());
+  EXPECT_TRUE(std::equal(old_ape.begin(), old_ape.begin() + from, new_ape.begin()));
+  EXPECT_TRUE(std::equal(old_ape.begin() + from + written.length, old_ape.end(),
+                         new_ape.begin() + from + written.length));
   EXPECT_FALSE(log.truncated());
 }
 

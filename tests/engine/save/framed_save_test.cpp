@@ -2,6 +2,8 @@
 // the end written back as read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,13 @@ TEST(FramedSave, RendersTheId3v2TagInPlaceOfTheLeadingTags) {
           ASSERT_TRUE(plan) << plan.error().text();
           if (leading.bytes.empty() && tag.bytes.empty()) {
             EXPECT_TRUE(plan->empty());
+          } else if (tag.bytes.size() == leading.bytes.size()) {
+            // A tag of the old size writes only the parts that change.
+            ASSERT_FALSE(plan->empty());
+            for (const Splice& splice : plan->splices) {
+              EXPECT_EQ(splice.range.length, splice.bytes.size());
+              EXPECT_LE(splice.range.end(), leading.bytes.size());
+            }
           } else {
             ASSERT_EQ(plan->splices.size(), 1u);
             EXPECT_EQ(plan->splices[0].range, (ByteRange{0, leading.bytes.size()}));
@@ -107,7 +116,14 @@ TEST(FramedSave, ATagOfTheOldSizeIsTheOnlyWrite) {
   testing::WriteLog stream(data);
   auto saved = save(result, stream);
   ASSERT_TRUE(saved) << saved.error().text();
-  EXPECT_EQ(stream.writes(), (std::vector<ByteRange>{{0, new_tag.size()}}));
+  // One write, within the tag, of the part that changes: the bytes around it
+  // are the same in both tags.
+  ASSERT_EQ(stream.writes().size(), 1u);
+  const ByteRange written = stream.writes()[0];
+  EXPECT_LE(written.end(), new_tag.size());
+  EXPECT_TRUE(std::equal(old_tag.begin(), old_tag.begin() + written.offset, new_tag.begin()));
+  EXPECT_TRUE(
+      std::equal(old_tag.begin() + written.end(), old_tag.end(), new_tag.begin() + written.end()));
   EXPECT_FALSE(stream.truncated());
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/id3v2/id3v2_header.h"
 #include "engine/io/memory_stream.h"
+#include "mpeg/read_check.h"
 #include "support/decoded_audio.h"
 #include "support/fixtures.h"
 #include "support/saving.h"
@@ -81,6 +82,45 @@ TEST(Id3v2KeptSpace, AChangeThatFitsKeepsTheTagSizeAndTheAudioWhereItWas) {
   ASSERT_TRUE(plan) << plan.error().text();
   EXPECT_TRUE(plan->empty());
   EXPECT_EQ(saved(again, once), once);
+}
+
+// mutagen ends a text with a NUL; a new title as long as the old one keeps
+// it, so the frame keeps its size and only its text changes: nothing behind
+// it in the tag moves, and the save writes the text alone.
+TEST(Id3v2KeptSpace, ATitleAsLongAsTheOldChangesOnlyTheText) {
+  const Data data = testing::fixture_bytes(kPadded);
+  auto read = testing::read_data(data);
+  ASSERT_TRUE(read) << read.error().text();
+  const std::string old_title = testing::title_of(*read, TagFormat::Id3v2);
+  ASSERT_FALSE(old_title.empty());
+  const std::string magic = "TIT2";
+  const auto frame = std::search(data.begin(), data.end(), magic.begin(), magic.end());
+  ASSERT_NE(frame, data.end());
+  const size_t frame_at = static_cast<size_t>(frame - data.begin());
+  const size_t frame_end =
+      frame_at + 10 +
+      synchsafe_u32(data[frame_at + 4], data[frame_at + 5], data[frame_at + 6], data[frame_at + 7]);
+  ASSERT_EQ(data[frame_end - 1], 0) << "the fixture's title ends with a NUL";
+
+  const std::string new_title(old_title.size(), 'x');
+  const Data once = saved(retitled(data, new_title), data);
+  ASSERT_EQ(once.size(), data.size());
+  const size_t first_changed = static_cast<size_t>(
+      std::mismatch(data.begin(), data.end(), once.begin()).first - data.begin());
+  const size_t last_changed =
+      data.size() -
+      static_cast<size_t>(std::mismatch(data.rbegin(), data.rend(), once.rbegin()).first -
+                          data.rbegin());
+  EXPECT_GE(first_changed, frame_at + 10);
+  EXPECT_LE(last_changed, frame_end - 1);
+  auto again = testing::read_data(once);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(testing::title_of(*again, TagFormat::Id3v2), new_title);
+  // A title of another length: the frame follows the text's length.
+  const Data shorter = saved(retitled(data, "Short"), data);
+  auto short_read = testing::read_data(shorter);
+  ASSERT_TRUE(short_read) << short_read.error().text();
+  EXPECT_EQ(testing::title_of(*short_read, TagFormat::Id3v2), "Short");
 }
 
 // In WAV and AIFF the "ID3 " chunk keeps its size, so no chunk after it moves.
