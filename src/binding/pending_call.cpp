@@ -9,11 +9,16 @@ namespace {
 
 // How long the JavaScript thread watches the queue for calls it has just
 // started, and the largest gap between a drain and the next call's return
-// for which it does. About what a wake-up of the JavaScript thread costs the
-// process (bench/roundtrip.js: 8 us of processor time per empty call
-// without it, 21 us with it), so a watch that misses costs no more than the
-// wake-up it tried to save.
-constexpr auto kWatchBudget = std::chrono::microseconds(15);
+// for which it does. A wake-up of the sleeping JavaScript thread costs the
+// process about as much processor time as such a watch (the worker's
+// system call, the sleeper's way back through the scheduler, and the
+// worker, which then also falls asleep, being woken for the next call), so
+// watching costs about what it saves while it doubles the calls per second.
+// Measured with bench/read/node_reader.js, readTags with one call in flight
+// (files/s and CPU per file, all threads): mp3-plain 27.7 k and 49.7 us with
+// a 15 us watch, 48.2 k and 37.6 us with 60 us; mp3 with covers 11.7 k and
+// 115 us against 18.2 k and 107 us; 100 and 150 us gained nothing more.
+constexpr auto kWatchBudget = std::chrono::microseconds(60);
 
 // Drains through watches in a row before the loop must turn: the loop's
 // other work (timers, I/O, the finalizers of released Buffers) waits at

@@ -14,15 +14,15 @@
 // loop from its other work (among it the finalizers that give back the
 // memory of released Buffers).
 //
-// Watching: when the calls of the last drains came back within a few
-// microseconds of the previous drain (short operations, one or a few in
+// Watching: when the calls of the last drain came back within tens of
+// microseconds of the drain before it (short operations, one or a few in
 // flight), a drain asks the host to call the channel once more right after
 // the promise reactions it caused, which have usually started the next
 // calls. That second callback watches the queue for a bounded while and
 // settles what arrives, in the same turn of the loop. Without it the
-// JavaScript thread goes to sleep a microsecond before the worker posts and
-// a wake-up (two system calls and a trip through the scheduler) costs more
-// than the round trip itself. The watch stops as soon as one misses, at
+// JavaScript thread goes to sleep just before the worker posts, and the
+// wake-up (system calls on both sides and a trip through the scheduler)
+// costs more than the round trip itself. The watch stops as soon as one misses, at
 // most kWatchesPerTurn drains follow each other in one turn, and a process
 // whose calls take longer never watches (see pending_call.cpp).
 //
