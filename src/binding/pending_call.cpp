@@ -20,10 +20,11 @@ namespace {
 // 115 us against 18.2 k and 107 us; 100 and 150 us gained nothing more.
 constexpr auto kWatchBudget = std::chrono::microseconds(60);
 
-// Drains through watches in a row before the loop must turn: the loop's
-// other work (timers, I/O, the finalizers of released Buffers) waits at
-// most this many round trips.
+// Drains through watches in a row, and the time spent watching, before the
+// loop must turn: the loop's other work (timers, I/O, the finalizers of
+// released Buffers) waits no longer than this.
 constexpr size_t kWatchesPerTurn = 32;
+constexpr auto kWatchTimePerTurn = std::chrono::microseconds(500);
 
 // The data of the callback that watches, told apart from a wake-up's null.
 char watch_marker = 0;
@@ -135,7 +136,9 @@ void SettlementChannel::drain(napi_env env, napi_value, void* context, void* dat
   if (data == &watch_marker) {
     channel->watch(env, Index);
   } else {
-    channel->watches_this_turn_ = 0;  // a wake-up: the loop has turned
+    // A wake-up: the loop has turned.
+    channel->watches_this_turn_ = 0;
+    channel->watched_this_turn_ = Clock::duration::zero();
     channel->drain_from(env, Index);
   }
 }
@@ -182,7 +185,10 @@ void SettlementChannel::drain_from(napi_env env, size_t index) {
 }
 
 void SettlementChannel::maybe_ask_for_watch(size_t index) noexcept {
-  if (!watch_pays_ || watches_this_turn_ >= kWatchesPerTurn) return;
+  if (!watch_pays_ || watches_this_turn_ >= kWatchesPerTurn ||
+      watched_this_turn_ >= kWatchTimePerTurn) {
+    return;
+  }
   // Posted to the function whose callback runs now, so the host calls it
   // again right after this callback's promise reactions, in the same turn.
   static_cast<void>(
@@ -199,11 +205,13 @@ void SettlementChannel::watch(napi_env env, size_t index) {
     // Workers that finish meanwhile leave the wake-up to this thread.
     draining_ = true;
   }
-  const Clock::time_point deadline = Clock::now() + kWatchBudget;
+  const Clock::time_point begin = Clock::now();
+  const Clock::time_point deadline = begin + kWatchBudget;
   for (unsigned round = 0; !queued_.load(std::memory_order_acquire); ++round) {
     relax_processor();
     if (round % 32 == 31 && Clock::now() >= deadline) break;
   }
+  watched_this_turn_ += Clock::now() - begin;
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;

@@ -22,9 +22,9 @@
 // settles what arrives, in the same turn of the loop. Without it the
 // JavaScript thread goes to sleep just before the worker posts, and the
 // wake-up (system calls on both sides and a trip through the scheduler)
-// costs more than the round trip itself. The watch stops as soon as one misses, at
-// most kWatchesPerTurn drains follow each other in one turn, and a process
-// whose calls take longer never watches (see pending_call.cpp).
+// costs more than the round trip itself. The watch stops as soon as one misses, the
+// loop turns after a bounded number of watches and time spent watching, and
+// a process whose calls take longer never watches (see pending_call.cpp).
 //
 // The channel is referenced (keeps the event loop alive) exactly while calls
 // of the environment are pending, counted on the JavaScript thread, so an
@@ -118,10 +118,12 @@ class SettlementChannel {
   size_t pending_calls_ = 0;
   // Whether the calls came back close enough to the previous drain for a
   // watch to catch them, when the last drain ended, and how many drains
-  // this turn of the loop has had through watches.
+  // this turn of the loop has had through watches, and how long it has
+  // watched.
   bool watch_pays_ = false;
   Clock::time_point last_drain_end_;
   size_t watches_this_turn_ = 0;
+  Clock::duration watched_this_turn_{};
 };
 
 // The end of a settlement: resolves the promise with `outcome`, or rejects
