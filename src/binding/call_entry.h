@@ -3,12 +3,13 @@
 //
 //   on the JavaScript thread: read and convert the arguments in order (the
 //   first failure throws; arguments already converted are dropped here),
-//   create the promise and the call's thread-safe function, queue the
-//   operation task, return the promise;
+//   create the promise (counted pending on the environment's settlement
+//   channel), queue the operation task, return the promise;
 //   on a worker: run the operation to its end, where an abnormal end (any
-//   C++ exception) becomes a GenericFailure error, and post the outcome;
-//   back on the JavaScript thread: convert the result and settle the
-//   promise, exactly once.
+//   C++ exception) becomes a GenericFailure error, and post the outcome to
+//   the channel;
+//   back on the JavaScript thread, in the channel's next drain: convert the
+//   result and settle the promise, exactly once.
 #pragma once
 
 #include <node_api.h>
@@ -22,6 +23,7 @@
 #include <variant>
 
 #include "binding/deferred_releases.h"
+#include "binding/environment.h"
 #include "binding/error.h"
 #include "binding/js_conversion.h"
 #include "binding/js_error.h"
@@ -43,19 +45,37 @@ struct OperationTraits<Result<R> (*)(Args...)> {
   static constexpr size_t kArity = sizeof...(Args);
 };
 
-// The one message a call sends back: the outcome, and the call's
-// thread-safe function that the settlement releases.
+// The one message a call sends back through its environment's settlement
+// channel: the outcome, the promise to settle, and the caller Buffers that
+// the operation has let go of (released on the JavaScript thread).
 template <class R>
-struct Settlement {
+class Settlement final : public FinishedCall {
+ public:
   std::optional<Result<R>> outcome;
-  napi_threadsafe_function function = nullptr;
-  // The caller Buffers that the operation has let go of.
+  napi_deferred deferred = nullptr;
   DeferredReleases releases;
+
+  void settle(napi_env env) noexcept override {
+    releases.release_all(env);
+    settle_promise(env, deferred, convert(env, std::move(*outcome)));
+  }
+
+ private:
+  static Result<napi_value> convert(napi_env env, Result<R> outcome) noexcept {
+    if (!outcome) return unexpected(std::move(outcome).error());
+    try {
+      return to_js_value(env, std::move(outcome).value());
+    } catch (const runtime::InternalFault& fault) {
+      return unexpected(operation_error(fault.what()));
+    } catch (...) {
+      return unexpected(operation_error(runtime::kPanicText));
+    }
+  }
 };
 
 // The sink of an operation task: puts the outcome into the settlement
-// message allocated with the call, and posts it through the call's gate.
-// The settlement callback on the JavaScript thread takes it from there.
+// message allocated with the call and posts it through the environment's
+// settlement channel, which settles it on the JavaScript thread.
 template <class R>
 class CallSettler {
  public:
@@ -63,9 +83,9 @@ class CallSettler {
 
   CallSettler() : message_(std::make_unique<Message>()) {}
 
-  void attach(std::shared_ptr<SettlementGate> gate) noexcept {
-    message_->function = gate->function();
-    gate_ = std::move(gate);
+  void attach(std::shared_ptr<SettlementChannel> channel, napi_deferred deferred) noexcept {
+    message_->deferred = deferred;
+    channel_ = std::move(channel);
   }
 
   // Where the operation's Buffer releases are collected while it runs.
@@ -79,36 +99,12 @@ class CallSettler {
     } else {
       message_->outcome.emplace(unexpected(operation_error(std::get<1>(outcome))));
     }
-    // A refused post (the environment is gone) leaves the message with us.
-    if (gate_->post(message_.get())) static_cast<void>(message_.release());
-  }
-
-  // The settlement callback: runs on the JavaScript thread of the call, or
-  // with a null environment while the environment is torn down, when it
-  // only frees the message.
-  static void settle(napi_env env, napi_value, void* context, void* data) {
-    std::unique_ptr<Message> message(static_cast<Message*>(data));
-    if (env == nullptr || message == nullptr) return;
-    message->releases.release_all(env);
-    Result<napi_value> converted = convert(env, std::move(*message->outcome));
-    settle_promise(env, static_cast<napi_deferred>(context), message->function,
-                   std::move(converted));
+    channel_->post(std::move(message_));
   }
 
  private:
-  static Result<napi_value> convert(napi_env env, Result<R> outcome) {
-    if (!outcome) return unexpected(std::move(outcome).error());
-    try {
-      return to_js_value(env, std::move(outcome).value());
-    } catch (const runtime::InternalFault& fault) {
-      return unexpected(operation_error(fault.what()));
-    } catch (...) {
-      return unexpected(operation_error(runtime::kPanicText));
-    }
-  }
-
   std::unique_ptr<Message> message_;
-  std::shared_ptr<SettlementGate> gate_;
+  std::shared_ptr<SettlementChannel> channel_;
 };
 
 // Converts argv[I] for every I in order; the first failure stops.
@@ -144,6 +140,11 @@ napi_value start_call(napi_env env, napi_callback_info info) {
     throw_error(env, host_error(status, "Failed to initialize napi function call."));
     return nullptr;
   }
+  std::shared_ptr<SettlementChannel> channel = settlement_channel_of(env);
+  if (!channel) {
+    throw_error(env, operation_error("the module's environment is not set up"));
+    return nullptr;
+  }
   auto arguments = convert_arguments<typename Traits::Arguments>(
       env, argv.data(), std::make_index_sequence<Traits::kArity>());
   if (!arguments) {
@@ -162,14 +163,15 @@ napi_value start_call(napi_env env, napi_callback_info info) {
   };
   auto task = std::make_unique<runtime::SettlingTask<decltype(body), Settler>>(std::move(body),
                                                                                std::move(settler));
-  auto call = PendingCall::open(env, &Settler::settle);
-  if (!call) {
-    throw_error(env, std::move(call).error());
+  napi_deferred deferred = nullptr;
+  auto promise = channel->open_call(env, &deferred);
+  if (!promise) {
+    throw_error(env, std::move(promise).error());
     return nullptr;
   }
-  task->sink().attach(std::move(call->gate));
+  task->sink().attach(std::move(channel), deferred);
   spawn_on_worker_pool(std::move(task));
-  return call->promise;
+  return *promise;
 }
 
 // The napi_callback of the exported function behind `Operation`.

@@ -2,7 +2,6 @@
 
 #include <sched.h>
 
-#include <algorithm>
 #include <chrono>
 
 namespace tagsmith::runtime {
@@ -10,11 +9,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long an idle worker watches the queue before it sleeps adapts to how
-// long it has been waiting for its next task: a steady stream of calls is
-// caught without a wake-up, while sporadic calls cost only a short spin.
-constexpr auto kShortestSpin = std::chrono::microseconds(100);
-constexpr auto kLongestSpin = std::chrono::microseconds(2000);
+// An idle worker watches the queue for at most this long before it sleeps,
+// and only while calls follow each other closely: when the last task was
+// queued no later than this after a worker went idle. Then the next one
+// probably arrives within the spin and needs no wake-up. The bound is about
+// what a wake-up costs the process in processor time (the futex calls on both
+// sides, the sleeper's way back onto a processor: 20-25 us per call in
+// bench/idle_cpu.js), so a spin that catches nothing costs no more than the
+// wake-up it tried to save. One call at a time from JavaScript leaves gaps of
+// about 10 us, which the spin covers: three times the calls per second of
+// sleeping at once, and less processor time per call. Calls with more work on
+// the JavaScript thread (records with pictures) leave longer gaps; spinning
+// through those bought two fifths more calls per second for a quarter more
+// processor time per call, so the workers sleep at once instead. An idle
+// process spins for at most this long after its last call.
+constexpr auto kSpinBudget = std::chrono::microseconds(30);
 
 // Watching workers beyond the first catch little: a burst of tasks wakes
 // sleepers anyway. Each of them burns a processor, which on a loaded machine
@@ -23,12 +32,6 @@ constexpr size_t kMaxWatchingWorkers = 1;
 
 // How often a worker that saw a task tries the lock before it waits for it.
 constexpr int kLockRounds = 4096;
-
-// The next spin: twice the wait just seen, when a spin can cover that wait.
-Clock::duration next_spin(Clock::duration waited) noexcept {
-  if (waited > kLongestSpin) return kShortestSpin;
-  return std::clamp<Clock::duration>(2 * waited, kShortestSpin, kLongestSpin);
-}
 
 inline void relax_processor() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -86,6 +89,7 @@ void WorkerPool::stop_and_join() noexcept {
 
 void WorkerPool::spawn(std::unique_ptr<Task> task) noexcept {
   if (!task) return;
+  task->queued_at_ = Clock::now();
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
@@ -125,8 +129,8 @@ void WorkerPool::shutdown_now() noexcept {
   }
 }
 
-bool WorkerPool::spin_for_work(std::chrono::steady_clock::duration budget) const noexcept {
-  const auto deadline = Clock::now() + budget;
+bool WorkerPool::spin_for_work() const noexcept {
+  const auto deadline = Clock::now() + kSpinBudget;
   for (unsigned round = 0;; ++round) {
     if (queued_.load(std::memory_order_seq_cst) > 0 || stopping_.load(std::memory_order_relaxed)) {
       return true;
@@ -137,17 +141,17 @@ bool WorkerPool::spin_for_work(std::chrono::steady_clock::duration budget) const
 }
 
 void WorkerPool::work() {
-  Clock::duration spin = kShortestSpin;
   for (;;) {
-    const auto idle_since = Clock::now();
+    last_idle_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     // Claims a watcher's place if one is free; a worker without one goes
     // straight to the queue and sleeps if it is empty.
     size_t watching = searching_.load(std::memory_order_seq_cst);
     bool watches = false;
-    while (watching < kMaxWatchingWorkers && !watches) {
+    const bool tasks_close = tasks_close_.load(std::memory_order_relaxed);
+    while (tasks_close && watching < kMaxWatchingWorkers && !watches) {
       watches = searching_.compare_exchange_weak(watching, watching + 1, std::memory_order_seq_cst);
     }
-    const bool seen = watches && spin_for_work(spin);
+    const bool seen = watches && spin_for_work();
     std::unique_ptr<Task> task;
     bool wake_next = false;
     {
@@ -168,9 +172,12 @@ void WorkerPool::work() {
         // meanwhile: the wake-up under way has arrived.
         if (waking_ > 0) --waking_;
       }
-      spin = next_spin(Clock::now() - idle_since);
       if (stopping_) return;
       task = std::move(head_);
+      // A task queued before the last worker went idle counts as no gap.
+      const Clock::time_point idle_since{
+          Clock::duration{last_idle_.load(std::memory_order_relaxed)}};
+      tasks_close_.store(task->queued_at_ - idle_since <= kSpinBudget, std::memory_order_relaxed);
       head_ = std::move(task->next_);
       if (!head_) tail_ = nullptr;
       const size_t left = queued_.fetch_sub(1, std::memory_order_relaxed) - 1;

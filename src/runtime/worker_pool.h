@@ -31,6 +31,9 @@ class Task {
   // The queue is a list threaded through the tasks, so that queueing a task
   // never allocates and therefore cannot fail.
   std::unique_ptr<Task> next_;
+  // When spawn() queued the task: the worker that takes it learns how long
+  // the queue stood empty, whatever its own wake-up took.
+  std::chrono::steady_clock::time_point queued_at_;
 };
 
 // The processors this process may run on (its CPU affinity), at least 1.
@@ -82,8 +85,9 @@ class WorkerPool {
   void work();
   // Watches the queue for a short while before a worker goes to sleep: a
   // task that arrives meanwhile needs no wake-up, which costs more than the
-  // task itself for the short operations this pool runs.
-  bool spin_for_work(std::chrono::steady_clock::duration budget) const noexcept;
+  // task itself for the short operations this pool runs. Only done while
+  // tasks follow each other closely (see worker_pool.cpp).
+  bool spin_for_work() const noexcept;
   void stop_and_join() noexcept;
 
   std::mutex mutex_;
@@ -97,6 +101,11 @@ class WorkerPool {
   std::atomic<size_t> searching_{0};
   size_t sleeping_ = 0;  // workers waiting on wake_
   size_t waking_ = 0;    // of those, woken but not yet running
+  // When a worker last went idle, and whether the task taken after that
+  // came within a spin of it: the gap between a call and the next one, which
+  // decides whether watching the queue pays.
+  std::atomic<std::chrono::steady_clock::rep> last_idle_{0};
+  std::atomic<bool> tasks_close_{true};
   std::atomic<bool> stopping_{false};
   bool detached_ = false;
   std::vector<std::thread> workers_;

@@ -101,6 +101,25 @@ TEST(WorkerPool, WakesASleepingWorkerWhileAnotherIsBusy) {
   release_busy.set_value();
 }
 
+// Close calls make an idle worker watch the queue, spaced ones make every
+// worker sleep at once; each switch between the two must still run the next
+// task, alone or in a burst.
+TEST(WorkerPool, RunsEveryTaskWhenCallsAlternateBetweenCloseAndSpaced) {
+  WorkerPool pool(2);
+  const std::chrono::microseconds pauses[] = {
+      std::chrono::microseconds(0),   std::chrono::microseconds(2000), std::chrono::microseconds(0),
+      std::chrono::microseconds(0),   std::chrono::microseconds(500),  std::chrono::microseconds(0),
+      std::chrono::microseconds(5000)};
+  for (int burst : {1, 3}) {
+    for (const auto pause : pauses) {
+      std::this_thread::sleep_for(pause);
+      CountDown ran(burst);
+      for (int i = 0; i < burst; ++i) pool.spawn([&ran] { ran.arrive(); });
+      EXPECT_TRUE(ran.wait()) << "burst " << burst << ", pause " << pause.count() << " us";
+    }
+  }
+}
+
 TEST(WorkerPool, AThrowingTaskDoesNotTakeItsWorkerDown) {
   WorkerPool pool(1);
   std::promise<void> after;
