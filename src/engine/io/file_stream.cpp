@@ -91,8 +91,9 @@ Result<void> allocate(int fd, uint64_t offset, uint64_t length) {
 
 // Opened without blocking (a FIFO without a writer would wait for one), then
 // checked: anything but a regular file or a directory is refused with the
-// error the system gives for opening a socket. The descriptor blocks again
-// afterwards, as regular files do anyway.
+// error the system gives for opening a socket. O_NONBLOCK changes nothing for
+// the reads of a regular file or a directory, so a read-only descriptor keeps
+// it; a writable one blocks again afterwards, as regular files do anyway.
 Result<FileStream> FileStream::open(std::string_view path, bool writable) {
   auto fd = open_fd(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY);
   if (!fd) return unexpected(std::move(fd).error());
@@ -100,6 +101,8 @@ Result<FileStream> FileStream::open(std::string_view path, bool writable) {
   struct stat info {};
   if (::fstat(*fd, &info) != 0) return unexpected(Error::os(errno));
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return unexpected(Error::os(ENXIO));
+  stream.opened_ = version_of(info);
+  if (!writable) return stream;
   const int flags = ::fcntl(*fd, F_GETFL);
   if (flags < 0 || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return unexpected(Error::os(errno));
@@ -118,6 +121,7 @@ Result<FileStream> FileStream::open_read_write(std::string_view path) {
 FileStream::FileStream(FileStream&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       writable_(other.writable_),
+      opened_(other.opened_),
       position_(other.position_),
       known_size_(other.known_size_),
       windows_(std::move(other.windows_)),
@@ -130,6 +134,7 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept {
     close_fd(fd_);
     fd_ = std::exchange(other.fd_, -1);
     writable_ = other.writable_;
+    opened_ = other.opened_;
     position_ = other.position_;
     known_size_ = other.known_size_;
     windows_ = std::move(other.windows_);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/io/byte_stream.h"
+#include "engine/io/file_identity.h"
 
 namespace tagsmith::engine {
 
@@ -55,6 +56,15 @@ class FileStream final : public ByteStream {
 
   // The descriptor, for the calls a stream does not make (locks, attributes).
   int native_handle() const noexcept { return fd_; }
+
+  // The file's version as the open saw it (a stream that was adopted has
+  // none: all zero), so that a read watch needs no look of its own.
+  const FileVersion& opened_version() const noexcept { return opened_; }
+  // Takes the size the open saw for the file's, which saves a look at the
+  // file at the first read. Only for a read whose caller tells afterwards
+  // whether the file changed meanwhile (read_watch.h): a writer waiting for
+  // its turn must see the size after the turn's writes, not before.
+  void use_size_at_open() noexcept { known_size_ = opened_.size; }
 
  private:
   FileStream(int fd, bool writable) : fd_(fd), writable_(writable) {}
@@ -90,6 +100,7 @@ class FileStream final : public ByteStream {
 
   int fd_ = -1;
   bool writable_ = false;
+  FileVersion opened_;
   uint64_t position_ = 0;
   std::optional<uint64_t> known_size_;  // as last read or made by this stream
   std::array<Window, kWindows> windows_;
