@@ -53,10 +53,6 @@ Result<void> write_all(int fd, std::span<const uint8_t> src, const uint64_t* off
   return {};
 }
 
-// Small headers are read through this window; reads at least this long go
-// straight to the destination.
-constexpr size_t kReadAhead = 16 * 1024;
-
 constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
 // Writes zero bytes over [offset, offset + length), which allocates their
@@ -85,6 +81,11 @@ Result<void> allocate(int fd, uint64_t offset, uint64_t length) {
   if (failure == EOPNOTSUPP || failure == ENOSYS) return write_zeros(fd, offset, length);
   if (failure != 0) return unexpected(Error::os(failure));
   return {};
+}
+
+ScratchSlot& window_slot() {
+  thread_local ScratchSlot slot;
+  return slot;
 }
 
 }  // namespace
@@ -124,7 +125,8 @@ FileStream::FileStream(FileStream&& other) noexcept
       opened_(other.opened_),
       position_(other.position_),
       known_size_(other.known_size_),
-      windows_(std::move(other.windows_)),
+      windows_(other.windows_),
+      scratch_(std::move(other.scratch_)),
       uses_(other.uses_) {
   other.forget_cached();
 }
@@ -137,7 +139,8 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept {
     opened_ = other.opened_;
     position_ = other.position_;
     known_size_ = other.known_size_;
-    windows_ = std::move(other.windows_);
+    windows_ = other.windows_;
+    scratch_ = std::move(other.scratch_);
     uses_ = other.uses_;
     other.forget_cached();
   }
@@ -180,7 +183,7 @@ FileStream::Window* FileStream::window_at(uint64_t position) noexcept {
 size_t FileStream::copy_from(Window& window, std::span<uint8_t> dst) noexcept {
   const size_t offset = static_cast<size_t>(position_ - window.start);
   const size_t count = std::min(dst.size(), window.length - offset);
-  std::memcpy(dst.data(), window.bytes.get() + offset, count);
+  std::memcpy(dst.data(), window.bytes + offset, count);
   position_ += count;
   window.last_used = ++uses_;
   return count;
@@ -210,11 +213,15 @@ Result<bool> FileStream::read_through_window(std::span<uint8_t> dst, size_t& cop
     window = &*std::min_element(
         windows_.begin(), windows_.end(),
         [](const Window& a, const Window& b) { return a.last_used < b.last_used; });
-    if (!window->bytes) window->bytes = std::make_unique_for_overwrite<uint8_t[]>(kReadAhead);
+    if (scratch_.capacity() < kWindows * kReadAhead) {
+      scratch_ = ScratchBuffer(window_slot());
+      scratch_.reserve(kWindows * kReadAhead);
+      for (size_t i = 0; i < kWindows; ++i) windows_[i].bytes = scratch_.data() + i * kReadAhead;
+    }
     window->length = 0;
     const uint64_t saved = position_;
     position_ = start;
-    auto filled = read_direct({window->bytes.get(), kReadAhead});
+    auto filled = read_direct({window->bytes, kReadAhead});
     position_ = saved;
     if (!filled) return unexpected(std::move(filled).error());
     window->start = start;
@@ -257,7 +264,7 @@ void FileStream::note_written(uint64_t at, std::span<const uint8_t> src) noexcep
     if (at < window_end && end > window.start) {
       const uint64_t from = std::max(at, window.start);
       const uint64_t to = std::min(end, window_end);
-      std::memcpy(window.bytes.get() + (from - window.start), src.data() + (from - at),
+      std::memcpy(window.bytes + (from - window.start), src.data() + (from - at),
                   static_cast<size_t>(to - from));
     }
   }

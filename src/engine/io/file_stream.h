@@ -25,6 +25,7 @@
 
 #include "engine/io/byte_stream.h"
 #include "engine/io/file_identity.h"
+#include "engine/io/scratch_buffer.h"
 
 namespace tagsmith::engine {
 
@@ -72,7 +73,7 @@ class FileStream final : public ByteStream {
 
   // The file's bytes from `start`, as last read or written by this stream.
   struct Window {
-    std::unique_ptr<uint8_t[]> bytes;  // allocated at its first fill
+    uint8_t* bytes = nullptr;  // kReadAhead bytes of scratch_, from the first fill
     uint64_t start = 0;
     size_t length = 0;
     uint64_t last_used = 0;  // for choosing the window to refill
@@ -97,6 +98,9 @@ class FileStream final : public ByteStream {
   void forget_cached() noexcept;
 
   static constexpr size_t kWindows = 3;
+  // Small headers are read through a window; reads at least this long go
+  // straight to the destination.
+  static constexpr size_t kReadAhead = 16 * 1024;
 
   int fd_ = -1;
   bool writable_ = false;
@@ -104,6 +108,8 @@ class FileStream final : public ByteStream {
   uint64_t position_ = 0;
   std::optional<uint64_t> known_size_;  // as last read or made by this stream
   std::array<Window, kWindows> windows_;
+  // The windows' memory: the thread's, kept for its next stream.
+  ScratchBuffer scratch_;
   uint64_t uses_ = 0;
 };
 
