@@ -49,7 +49,12 @@ Result<std::span<const uint8_t>> OggPageReader::view(uint64_t offset, size_t n) 
   read_ahead_ = std::min(read_ahead_ * 2, kMaxReadAhead);
   window_.reserve(wanted, kept);
   if (auto moved = stream_.seek(offset + kept); !moved) return unexpected(std::move(moved).error());
-  auto got = read_up_to(stream_, std::span<uint8_t>(window_.data() + kept, wanted - kept));
+  // No more than the stream holds, which saves a read that finds its end.
+  size_t reading = wanted - kept;
+  if (auto left = remaining_bytes(stream_); left && *left < reading) {
+    reading = static_cast<size_t>(*left);
+  }
+  auto got = read_up_to(stream_, std::span<uint8_t>(window_.data() + kept, reading));
   if (!got) return unexpected(std::move(got).error());
   window_length_ += *got;
   return std::span<const uint8_t>(window_.data(), std::min(n, window_length_));
