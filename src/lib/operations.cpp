@@ -29,7 +29,10 @@ auto read_unmixed(const std::string& path, std::string_view open_failed, Read re
   for (int attempt = 1;; ++attempt) {
     auto file = engine::FileStream::open_read(path);
     if (!file) return unexpected(failure(open_failed, file.error()));
-    const auto watch = engine::ReadWatch::start(file->native_handle());
+    // The open's look at the file serves the watch and the stream's size:
+    // a change after it shows as an overlap.
+    const auto watch = engine::ReadWatch::start(file->native_handle(), file->opened_version());
+    file->use_size_at_open();
     auto result = read(*file);
     const Overlap overlap = watch.overlap(file->native_handle());
     if (overlap == Overlap::kNone) return result;

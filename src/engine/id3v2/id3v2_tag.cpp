@@ -34,15 +34,33 @@ Result<std::unique_ptr<NativeTag>> read_id3v2_tag(ByteStream& stream, const Read
   return std::unique_ptr<NativeTag>(std::move(*tag));
 }
 
+namespace {
+
+// The length of the tag at the start of `bytes` (header and footer included),
+// at most what they hold; 0 without a header.
+size_t tag_length(std::span<const uint8_t> bytes) {
+  const auto header = parse_id3v2_header(bytes);
+  return header ? static_cast<size_t>(std::min<uint64_t>(header->total_size(), bytes.size())) : 0;
+}
+
+Result<std::unique_ptr<NativeTag>> parse_measured(const SharedBytes& tag,
+                                                  const ReadOptions& options) {
+  auto parsed = id3v2::parse_tag(tag, options);
+  if (!parsed) return unexpected(std::move(parsed).error());
+  return std::unique_ptr<NativeTag>(std::move(*parsed));
+}
+
+}  // namespace
+
+// Measure first, so that only the tag itself is copied.
 Result<std::unique_ptr<NativeTag>> parse_id3v2_tag(std::span<const uint8_t> bytes,
                                                    const ReadOptions& options) {
-  // Measure first, so that only the tag itself is copied.
-  const auto header = parse_id3v2_header(bytes);
-  const size_t size =
-      header ? static_cast<size_t>(std::min<uint64_t>(header->total_size(), bytes.size())) : 0;
-  auto tag = id3v2::parse_tag(id3v2::SharedBytes::copy_of(bytes.first(size)), options);
-  if (!tag) return unexpected(std::move(tag).error());
-  return std::unique_ptr<NativeTag>(std::move(*tag));
+  return parse_measured(SharedBytes::copy_of(bytes.first(tag_length(bytes))), options);
+}
+
+Result<std::unique_ptr<NativeTag>> parse_shared_id3v2_tag(const SharedBytes& bytes,
+                                                          const ReadOptions& options) {
+  return parse_measured(bytes.slice(0, tag_length(bytes)), options);
 }
 
 }  // namespace tagsmith::engine

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/io/byte_stream.h"
+#include "engine/io/shared_bytes.h"
 #include "engine/native_tag.h"
 #include "engine/read_options.h"
 
@@ -24,5 +25,9 @@ Result<std::unique_ptr<NativeTag>> read_id3v2_tag(ByteStream& stream, const Read
 // bytes after the tag are ignored.
 Result<std::unique_ptr<NativeTag>> parse_id3v2_tag(std::span<const uint8_t> bytes,
                                                    const ReadOptions& options);
+// The same over bytes the tag may keep: its frames and pictures view them
+// instead of a copy.
+Result<std::unique_ptr<NativeTag>> parse_shared_id3v2_tag(const SharedBytes& bytes,
+                                                          const ReadOptions& options);
 
 }  // namespace tagsmith::engine

@@ -11,15 +11,19 @@ Result<FileIdentity> identity_of_descriptor(int fd) {
   return identity_of(info);
 }
 
-Result<FileVersion> version_of_descriptor(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return unexpected(Error::os(errno));
+FileVersion version_of(const struct stat& info) noexcept {
   return FileVersion{identity_of(info),
                      static_cast<uint64_t>(info.st_size),
                      static_cast<int64_t>(info.st_ctim.tv_sec),
                      static_cast<int64_t>(info.st_ctim.tv_nsec),
                      static_cast<int64_t>(info.st_mtim.tv_sec),
                      static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
+
+Result<FileVersion> version_of_descriptor(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return unexpected(Error::os(errno));
+  return version_of(info);
 }
 
 Result<FileIdentity> identity_of_path(std::string_view path) {

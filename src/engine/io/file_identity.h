@@ -38,6 +38,8 @@ struct FileVersion {
   friend bool operator==(const FileVersion&, const FileVersion&) = default;
 };
 
+// The version that a file's status (from stat or fstat) tells.
+FileVersion version_of(const struct stat& info) noexcept;
 Result<FileVersion> version_of_descriptor(int fd);
 
 // The identity of an open descriptor's file (fstat).

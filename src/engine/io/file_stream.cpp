@@ -53,10 +53,6 @@ Result<void> write_all(int fd, std::span<const uint8_t> src, const uint64_t* off
   return {};
 }
 
-// Small headers are read through this window; reads at least this long go
-// straight to the destination.
-constexpr size_t kReadAhead = 16 * 1024;
-
 constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
 // Writes zero bytes over [offset, offset + length), which allocates their
@@ -87,12 +83,18 @@ Result<void> allocate(int fd, uint64_t offset, uint64_t length) {
   return {};
 }
 
+ScratchSlot& window_slot() {
+  thread_local ScratchSlot slot;
+  return slot;
+}
+
 }  // namespace
 
 // Opened without blocking (a FIFO without a writer would wait for one), then
 // checked: anything but a regular file or a directory is refused with the
-// error the system gives for opening a socket. The descriptor blocks again
-// afterwards, as regular files do anyway.
+// error the system gives for opening a socket. O_NONBLOCK changes nothing for
+// the reads of a regular file or a directory, so a read-only descriptor keeps
+// it; a writable one blocks again afterwards, as regular files do anyway.
 Result<FileStream> FileStream::open(std::string_view path, bool writable) {
   auto fd = open_fd(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY);
   if (!fd) return unexpected(std::move(fd).error());
@@ -100,6 +102,8 @@ Result<FileStream> FileStream::open(std::string_view path, bool writable) {
   struct stat info {};
   if (::fstat(*fd, &info) != 0) return unexpected(Error::os(errno));
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return unexpected(Error::os(ENXIO));
+  stream.opened_ = version_of(info);
+  if (!writable) return stream;
   const int flags = ::fcntl(*fd, F_GETFL);
   if (flags < 0 || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return unexpected(Error::os(errno));
@@ -118,9 +122,11 @@ Result<FileStream> FileStream::open_read_write(std::string_view path) {
 FileStream::FileStream(FileStream&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       writable_(other.writable_),
+      opened_(other.opened_),
       position_(other.position_),
       known_size_(other.known_size_),
-      windows_(std::move(other.windows_)),
+      windows_(other.windows_),
+      scratch_(std::move(other.scratch_)),
       uses_(other.uses_) {
   other.forget_cached();
 }
@@ -130,9 +136,11 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept {
     close_fd(fd_);
     fd_ = std::exchange(other.fd_, -1);
     writable_ = other.writable_;
+    opened_ = other.opened_;
     position_ = other.position_;
     known_size_ = other.known_size_;
-    windows_ = std::move(other.windows_);
+    windows_ = other.windows_;
+    scratch_ = std::move(other.scratch_);
     uses_ = other.uses_;
     other.forget_cached();
   }
@@ -175,7 +183,7 @@ FileStream::Window* FileStream::window_at(uint64_t position) noexcept {
 size_t FileStream::copy_from(Window& window, std::span<uint8_t> dst) noexcept {
   const size_t offset = static_cast<size_t>(position_ - window.start);
   const size_t count = std::min(dst.size(), window.length - offset);
-  std::memcpy(dst.data(), window.bytes.get() + offset, count);
+  std::memcpy(dst.data(), window.bytes + offset, count);
   position_ += count;
   window.last_used = ++uses_;
   return count;
@@ -205,11 +213,15 @@ Result<bool> FileStream::read_through_window(std::span<uint8_t> dst, size_t& cop
     window = &*std::min_element(
         windows_.begin(), windows_.end(),
         [](const Window& a, const Window& b) { return a.last_used < b.last_used; });
-    if (!window->bytes) window->bytes = std::make_unique_for_overwrite<uint8_t[]>(kReadAhead);
+    if (scratch_.capacity() < kWindows * kReadAhead) {
+      scratch_ = ScratchBuffer(window_slot());
+      scratch_.reserve(kWindows * kReadAhead);
+      for (size_t i = 0; i < kWindows; ++i) windows_[i].bytes = scratch_.data() + i * kReadAhead;
+    }
     window->length = 0;
     const uint64_t saved = position_;
     position_ = start;
-    auto filled = read_direct({window->bytes.get(), kReadAhead});
+    auto filled = read_direct({window->bytes, kReadAhead});
     position_ = saved;
     if (!filled) return unexpected(std::move(filled).error());
     window->start = start;
@@ -252,7 +264,7 @@ void FileStream::note_written(uint64_t at, std::span<const uint8_t> src) noexcep
     if (at < window_end && end > window.start) {
       const uint64_t from = std::max(at, window.start);
       const uint64_t to = std::min(end, window_end);
-      std::memcpy(window.bytes.get() + (from - window.start), src.data() + (from - at),
+      std::memcpy(window.bytes + (from - window.start), src.data() + (from - at),
                   static_cast<size_t>(to - from));
     }
   }

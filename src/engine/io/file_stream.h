@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "engine/io/byte_stream.h"
+#include "engine/io/file_identity.h"
+#include "engine/io/scratch_buffer.h"
 
 namespace tagsmith::engine {
 
@@ -56,13 +58,22 @@ class FileStream final : public ByteStream {
   // The descriptor, for the calls a stream does not make (locks, attributes).
   int native_handle() const noexcept { return fd_; }
 
+  // The file's version as the open saw it (a stream that was adopted has
+  // none: all zero), so that a read watch needs no look of its own.
+  const FileVersion& opened_version() const noexcept { return opened_; }
+  // Takes the size the open saw for the file's, which saves a look at the
+  // file at the first read. Only for a read whose caller tells afterwards
+  // whether the file changed meanwhile (read_watch.h): a writer waiting for
+  // its turn must see the size after the turn's writes, not before.
+  void use_size_at_open() noexcept { known_size_ = opened_.size; }
+
  private:
   FileStream(int fd, bool writable) : fd_(fd), writable_(writable) {}
   static Result<FileStream> open(std::string_view path, bool writable);
 
   // The file's bytes from `start`, as last read or written by this stream.
   struct Window {
-    std::unique_ptr<uint8_t[]> bytes;  // allocated at its first fill
+    uint8_t* bytes = nullptr;  // kReadAhead bytes of scratch_, from the first fill
     uint64_t start = 0;
     size_t length = 0;
     uint64_t last_used = 0;  // for choosing the window to refill
@@ -87,12 +98,18 @@ class FileStream final : public ByteStream {
   void forget_cached() noexcept;
 
   static constexpr size_t kWindows = 3;
+  // Small headers are read through a window; reads at least this long go
+  // straight to the destination.
+  static constexpr size_t kReadAhead = 16 * 1024;
 
   int fd_ = -1;
   bool writable_ = false;
+  FileVersion opened_;
   uint64_t position_ = 0;
   std::optional<uint64_t> known_size_;  // as last read or made by this stream
   std::array<Window, kWindows> windows_;
+  // The windows' memory: the thread's, kept for its next stream.
+  ScratchBuffer scratch_;
   uint64_t uses_ = 0;
 };
 

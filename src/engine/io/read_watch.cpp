@@ -6,11 +6,15 @@ namespace tagsmith::engine {
 // start and after it is tested at the end, so that a write that runs entirely
 // between the two tests changes the times taken around them.
 ReadWatch ReadWatch::start(int fd) {
-  ReadWatch watch;
   auto version = version_of_descriptor(fd);
-  if (!version) return watch;
-  watch.marks_ = in_place_marks(version->identity);
-  watch.version_ = *version;
+  if (!version) return ReadWatch();
+  return start(fd, *version);
+}
+
+ReadWatch ReadWatch::start(int fd, const FileVersion& version) {
+  ReadWatch watch;
+  watch.marks_ = in_place_marks(version.identity);
+  watch.version_ = version;
   watch.writing_ = in_place_write_running(fd);
   return watch;
 }

@@ -22,6 +22,9 @@ class ReadWatch {
  public:
   // Notes the state of the file open as `fd` before a read.
   static ReadWatch start(int fd);
+  // The same from the version that a look at the file (fstat) gave just
+  // before, which saves the look.
+  static ReadWatch start(int fd, const FileVersion& version);
 
   enum class Overlap {
     kNone,

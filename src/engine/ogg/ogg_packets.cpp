@@ -1,5 +1,8 @@
 #include "engine/ogg/ogg_packets.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tagsmith::engine {
 namespace {
 
@@ -54,9 +57,29 @@ Result<void> OggPacketReader::load_next_page(bool inside_packet) {
   return {};
 }
 
+void OggPacketReader::append(std::span<const uint8_t> piece) {
+  if (!large_ && packet_.size() + piece.size() <= kKeptPacketCapacity) {
+    packet_.insert(packet_.end(), piece.begin(), piece.end());
+    return;
+  }
+  const std::span<const uint8_t> held =
+      large_ ? std::span<const uint8_t>(large_->span().first(large_used_)) : packet_;
+  const size_t needed = held.size() + piece.size();
+  if (!large_ || needed > large_->size()) {
+    FillableBytes bigger(std::max(needed, 2 * held.size()));
+    if (!held.empty()) std::memcpy(bigger.span().data(), held.data(), held.size());
+    large_used_ = held.size();
+    large_.emplace(std::move(bigger));  // the smaller block goes back to the pool
+    packet_.clear();
+  }
+  if (!piece.empty()) std::memcpy(large_->span().data() + large_used_, piece.data(), piece.size());
+  large_used_ += piece.size();
+}
+
 Result<std::span<const uint8_t>> OggPacketReader::next_packet() {
-  std::vector<uint8_t>& packet = packet_;
-  packet.clear();
+  packet_.clear();
+  large_.reset();
+  large_used_ = 0;
   bool inside_packet = false;
   while (true) {
     if (next_segment_ == page_.segments.size()) {
@@ -75,14 +98,15 @@ Result<std::span<const uint8_t>> OggPacketReader::next_packet() {
       length += segment;
       ends = segment < 255;
     }
-    if (packet.size() + length > kMaxOggPacketSize) return unexpected(Error::too_much_data());
-    const auto piece = page_.body.subspan(body_used_, length);
-    packet.insert(packet.end(), piece.begin(), piece.end());
+    const size_t packet_size = large_ ? large_used_ : packet_.size();
+    if (packet_size + length > kMaxOggPacketSize) return unexpected(Error::too_much_data());
+    append(page_.body.subspan(body_used_, length));
     body_used_ += length;
     inside_packet = true;
     if (ends) {
       packet_end_ = {pages_loaded_ - 1, next_segment_};
-      return std::span<const uint8_t>(packet);
+      if (large_) return std::span<const uint8_t>(large_->span().first(large_used_));
+      return std::span<const uint8_t>(packet_);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/io/block_pool.h"
 #include "engine/ogg/ogg_page.h"
 
 namespace tagsmith::engine {
@@ -69,12 +70,19 @@ class OggPacketReader {
 
  private:
   Result<void> load_next_page(bool inside_packet);
+  // Adds the bytes to the packet being put together.
+  void append(std::span<const uint8_t> piece);
 
   OggPageReader pages_;
   FileType type_;
   // Where packets are put together: a buffer of this thread, reused from one
   // read to the next (see packet_buffer()).
   std::vector<uint8_t>& packet_;
+  // A packet too large to keep in that buffer (one with a large picture)
+  // moves to pooled memory, whose blocks stay warm from one read to the
+  // next: its first large_used_ bytes.
+  std::optional<FillableBytes> large_;
+  size_t large_used_ = 0;
   std::optional<uint32_t> serial_;
   uint32_t next_sequence_ = 0;
   // The current page (its views stay valid until the next page is read) and

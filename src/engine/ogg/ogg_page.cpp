@@ -14,7 +14,15 @@ namespace {
 
 constexpr std::string_view kTooLittleData = "Too little data is available for the expected read";
 
+ScratchSlot& window_slot() {
+  thread_local ScratchSlot slot;
+  return slot;
+}
+
 }  // namespace
+
+OggPageReader::OggPageReader(ByteStream& stream, uint64_t start, FileType type)
+    : stream_(stream), next_offset_(start), type_(type), window_(window_slot()) {}
 
 uint32_t ogg_page_checksum(std::span<const uint8_t> page) noexcept {
   constexpr size_t kAt = OggPage::kChecksumOffset;
@@ -27,7 +35,7 @@ uint32_t ogg_page_checksum(std::span<const uint8_t> page) noexcept {
 Result<std::span<const uint8_t>> OggPageReader::view(uint64_t offset, size_t n) {
   const uint64_t window_end = window_offset_ + window_length_;
   if (offset >= window_offset_ && offset + n <= window_end) {
-    return std::span<const uint8_t>(window_).subspan(offset - window_offset_, n);
+    return std::span<const uint8_t>(window_.data() + (offset - window_offset_), n);
   }
   // Keep the held bytes from `offset` on and read what follows them.
   size_t kept = 0;
@@ -39,12 +47,17 @@ Result<std::span<const uint8_t>> OggPageReader::view(uint64_t offset, size_t n) 
   window_length_ = kept;
   const size_t wanted = std::max(n, read_ahead_);
   read_ahead_ = std::min(read_ahead_ * 2, kMaxReadAhead);
-  if (window_.size() < wanted) window_.resize(wanted);
+  window_.reserve(wanted, kept);
   if (auto moved = stream_.seek(offset + kept); !moved) return unexpected(std::move(moved).error());
-  auto got = read_up_to(stream_, std::span<uint8_t>(window_).subspan(kept, wanted - kept));
+  // No more than the stream holds, which saves a read that finds its end.
+  size_t reading = wanted - kept;
+  if (auto left = remaining_bytes(stream_); left && *left < reading) {
+    reading = static_cast<size_t>(*left);
+  }
+  auto got = read_up_to(stream_, std::span<uint8_t>(window_.data() + kept, reading));
   if (!got) return unexpected(std::move(got).error());
   window_length_ += *got;
-  return std::span<const uint8_t>(window_).first(std::min(n, window_length_));
+  return std::span<const uint8_t>(window_.data(), std::min(n, window_length_));
 }
 
 Result<std::optional<OggPage>> OggPageReader::next(std::optional<uint32_t> serial) {

@@ -9,6 +9,7 @@
 
 #include "engine/file_type.h"
 #include "engine/io/byte_stream.h"
+#include "engine/io/scratch_buffer.h"
 
 namespace tagsmith::engine {
 
@@ -40,8 +41,7 @@ uint32_t ogg_page_checksum(std::span<const uint8_t> page) noexcept;
 class OggPageReader {
  public:
   // Reads pages from `start` on; `type` names the file in error texts.
-  OggPageReader(ByteStream& stream, uint64_t start, FileType type)
-      : stream_(stream), next_offset_(start), type_(type) {}
+  OggPageReader(ByteStream& stream, uint64_t start, FileType type);
 
   // The next page, or nullopt when the data ends where a page would start.
   // With a serial number, pages of other logical streams are passed over by
@@ -63,7 +63,8 @@ class OggPageReader {
   uint64_t next_offset_;
   FileType type_;
   std::vector<uint32_t> other_serials_;
-  std::vector<uint8_t> window_;
+  // The bytes read ahead: memory of the thread, kept for its next read.
+  ScratchBuffer window_;
   uint64_t window_offset_ = 0;
   size_t window_length_ = 0;
   // Pages are read ahead, so that the small header pages at the start of a

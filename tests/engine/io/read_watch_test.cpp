@@ -44,6 +44,29 @@ TEST(ReadWatch, AReadNothingOverlappedIsUnchanged) {
   EXPECT_EQ(watch.overlap(file.reader.native_handle()), ReadWatch::Overlap::kNone);
 }
 
+// The read of a path starts its watch from the open's look at the file, and
+// its stream takes the size from it: a change between the open and the read
+// must still show, even where the times are too coarse to tell.
+TEST(ReadWatch, StartedFromTheOpenAChangeAfterTheOpenShows) {
+  TempDir dir("watch");
+  auto file = open_both(dir.write("song.wav", std::vector<uint8_t>(100, 1)));
+  const FileVersion& opened = file.reader.opened_version();
+  EXPECT_EQ(opened.identity, file.identity);
+  EXPECT_EQ(opened.size, 100u);
+  const int fd = file.reader.native_handle();
+  EXPECT_EQ(ReadWatch::start(fd, opened).overlap(fd), ReadWatch::Overlap::kNone);
+
+  ASSERT_TRUE(file.writer.seek(100));
+  const uint8_t more[] = {2, 2};
+  ASSERT_TRUE(file.writer.write(more));
+  const auto watch = ReadWatch::start(fd, opened);
+  file.reader.use_size_at_open();
+  auto size = file.reader.size();
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, 100u) << "the size the open saw";
+  EXPECT_EQ(watch.overlap(fd), ReadWatch::Overlap::kChange);
+}
+
 TEST(ReadWatch, AWriteInPlaceOfThisProcessRunningOrWithinTheRead) {
   TempDir dir("watch");
   auto file = open_both(dir.write("song.mp3", std::vector<uint8_t>(100, 1)));

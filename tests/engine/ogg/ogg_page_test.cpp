@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/io/memory_stream.h"
 #include "engine/ogg/ogg_crc.h"
 #include "engine/ogg/ogg_packets.h"
@@ -144,6 +146,25 @@ TEST(OggPacketReader, ReassemblesPacketsOfEverySizeAcrossPagesAndSegments) {
       EXPECT_FALSE(reader.next_packet());
     }
   }
+}
+
+// Packets above what the thread keeps for them (a comment packet with a
+// large picture) are put together elsewhere; the ones after them, back in the
+// kept buffer, must not show any of their bytes.
+TEST(OggPacketReader, ReassemblesPacketsLargerThanTheKeptBuffer) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  const std::vector<Bytes> packets{packet_of(700, 1),      packet_of(kMiB, 2),
+                                   packet_of(kMiB + 1, 3), packet_of(3 * kMiB + 300, 4),
+                                   packet_of(20, 5),       packet_of(2 * kMiB, 6)};
+  const Bytes file = concatenate(paginate(packets));
+  SpanStream stream(file);
+  OggPacketReader reader(stream, 0, FileType::Vorbis);
+  for (size_t i = 0; i < packets.size(); ++i) {
+    auto packet = reader.next_packet();
+    ASSERT_TRUE(packet) << i << ": " << packet.error().text();
+    EXPECT_TRUE(std::ranges::equal(*packet, packets[i])) << i;
+  }
+  EXPECT_FALSE(reader.next_packet());
 }
 
 TEST(OggPacketReader, FollowsTheFirstStreamOnlyAmongInterleavedStreams) {
