@@ -103,4 +103,35 @@ Result<BufferBytes> buffer_from_js(napi_env env, napi_value value);
 // they are copied. Zero bytes give a new empty Buffer.
 Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes);
 
+// The external Buffers made on this thread while a batch lives (the
+// pictures of one record) are reported to the host's garbage collector
+// together, by one adjustment of its external memory when the batch ends,
+// and taken back by one more when the last of them is collected: each
+// adjustment may start or advance the host's marking. Batches nest; an
+// inner one joins the outermost batch of the same environment. Only for
+// the JavaScript thread of `env`, on the stack.
+class ExternalMemoryBatch {
+ public:
+  explicit ExternalMemoryBatch(napi_env env) noexcept;
+  ~ExternalMemoryBatch();
+  ExternalMemoryBatch(const ExternalMemoryBatch&) = delete;
+  ExternalMemoryBatch& operator=(const ExternalMemoryBatch&) = delete;
+
+  // What a Buffer of the batch keeps until it is collected: its share of
+  // the batch's report. Never null.
+  std::shared_ptr<void> share();
+  // Counts a Buffer of `size` bytes, made, into the report.
+  void count(size_t size) noexcept;
+
+ private:
+  struct Report;
+
+  ExternalMemoryBatch& outermost() noexcept;
+
+  napi_env env_;
+  ExternalMemoryBatch* outer_;
+  std::shared_ptr<Report> report_;
+  int64_t pending_ = 0;
+};
+
 }  // namespace tagsmith::binding
