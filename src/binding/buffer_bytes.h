@@ -99,8 +99,9 @@ Result<BufferBytes> buffer_from_js(napi_env env, napi_value value);
 
 // The Buffer result conversion. The module's bytes become an external
 // Buffer over their memory (freed, or given back to whatever shares it,
-// when the Buffer is collected); where the host forbids external buffers
-// they are copied. Zero bytes give a new empty Buffer.
+// when the Buffer is collected); small ones, and all where the host forbids
+// external buffers, are copied into a Buffer of the host's (then the
+// module's memory goes at once). Zero bytes give a new empty Buffer.
 Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes);
 
 // The external Buffers made on this thread while a batch lives (the
