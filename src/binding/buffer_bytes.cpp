@@ -32,14 +32,6 @@ int64_t extra_external_memory(size_t size) noexcept {
   return static_cast<int64_t>(size / 2);
 }
 
-// Below this size a Buffer gets a copy of the module's bytes in the host's
-// own memory instead of viewing them: the copy costs less than what an
-// external Buffer brings (its finalizer and weak reference, the module's
-// memory freed later on this thread, the report of its size). Measured on
-// MP3 reads with one cover: 2 to 24 KiB covers read 1.2 to 1.7 times
-// faster so, 32 KiB ones 5 to 15 % slower.
-constexpr size_t kCopiedBelow = 32 * 1024;
-
 // The innermost batch of this thread.
 thread_local ExternalMemoryBatch* current_batch = nullptr;
 
@@ -197,7 +189,7 @@ Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes) {
     }
     return result;
   }
-  if (bytes.is_borrowed() || bytes.size() < kCopiedBelow) {
+  if (bytes.is_borrowed() || bytes.size() < kBufferCopiedBelow) {
     return copy_into_buffer(env, bytes.bytes());
   }
 
