@@ -25,9 +25,13 @@ void release_external_memory(napi_env, void*, void* hint) {
 // of its heap, but lets some 64 MB of them pile up before it collects: a
 // process reading covers would hold that much garbage at its peak. Each
 // Buffer is counted at one and a half times its size instead, so that the
-// garbage is collected after some 40 MB; collecting more often still costs
-// the JavaScript thread more than it saves (each collection takes a few
-// milliseconds).
+// garbage is collected after some 40 MB; collecting more often costs the
+// JavaScript thread more than it saves (each collection takes one to two
+// milliseconds there, and more on the host's helper threads). Measured with
+// 10,000 reads of MP3s with 100 KB covers, one at a time: the peak above the
+// idle process is 51 MB so; counted at twice their size 40 MB, with 3 %
+// fewer reads per second and 7 % more CPU per read on the JavaScript thread;
+// at two and a half times 33 MB, with 7 % fewer reads and 21 % more CPU.
 int64_t extra_external_memory(size_t size) noexcept {
   return static_cast<int64_t>(size / 2);
 }

@@ -101,9 +101,9 @@ Result<BufferBytes> buffer_from_js(napi_env env, napi_value value);
 // own memory instead of viewing them: the copy costs less than what an
 // external Buffer brings (its finalizer and weak reference, the module's
 // memory freed later on the JavaScript thread, the report of its size).
-// Measured on MP3 reads with one cover: 2 to 24 KiB covers read 1.5 to 2
-// times faster so, 32 KiB ones 5 to 15 % slower. Bytes that will be copied
-// may share their memory with other such bytes.
+// Measured on MP3 reads with one cover: with copies, 2 to 24 KiB covers
+// read 1.5 to 2 times as fast, 32 KiB ones 5 to 15 % slower. Bytes that
+// will be copied may share their memory with other such bytes.
 inline constexpr size_t kBufferCopiedBelow = 32 * 1024;
 
 // The Buffer result conversion. The module's bytes become an external
