@@ -5,7 +5,9 @@
 // Prints {"rate": files per second, "maxRssKb": peak memory,
 // "jsCpuUs": CPU time of the JavaScript thread per file, "cpuUs": user and
 // system time of the whole process (every thread) per file, "baseRssKb": the
-// resident size before the first read}.
+// resident size of the loaded idle process: library loaded, its first read
+// done (for tagsmith that starts the worker pool), nothing in flight;
+// "startRssKb": the resident size before the library was loaded}.
 //
 //   node node_reader.js <tagsmith|music-metadata|node-id3> <path|buffer> <inflight> <seconds>
 //                       [--reads N] <file>...
@@ -49,9 +51,11 @@ async function main() {
   const files = readsAt >= 0 ? rest.filter((_, i) => i !== readsAt && i !== readsAt + 1) : rest;
   const inflight = Number(inflightText);
   const seconds = Number(secondsText);
-  const baseRssKb = Math.round(process.memoryUsage().rss / 1024);
+  const startRssKb = Math.round(process.memoryUsage().rss / 1024);
   const read = await loadReader(library, mode);
   const inputs = mode === 'buffer' ? files.map((f) => fs.readFileSync(f)) : files;
+  await read(inputs[0]);
+  const baseRssKb = Math.round(process.memoryUsage().rss / 1024);
 
   // Warm up once over the whole list, and check that every file reads.
   for (const input of inputs) await read(input);
@@ -76,7 +80,8 @@ async function main() {
   const jsCpuUs = cpuBefore === null ? null : (cpuAfter - cpuBefore) / 1e3 / done;
   const maxRssKb = process.resourceUsage().maxRSS;
   const cpuUs = (processCpu.user + processCpu.system) / done;
-  console.log(JSON.stringify({ rate: done / elapsed, maxRssKb, jsCpuUs, cpuUs, baseRssKb }));
+  console.log(JSON.stringify({ rate: done / elapsed, maxRssKb, jsCpuUs, cpuUs, baseRssKb,
+                               startRssKb }));
 }
 
 main().catch((error) => {

@@ -10,31 +10,34 @@ namespace {
 constexpr const char* kCreateBufferFailure = "Failed to create napi buffer";
 
 // What an external Buffer keeps alive until the host finalizes it: the
-// module's vector, or its share of memory that others may share too.
+// module's vector, or its share of memory that others may share too, and
+// its share of what the host was told about it.
 struct ExternalMemory {
   std::variant<std::vector<uint8_t>, std::shared_ptr<const void>> keeper;
-  // What the host was told about on top of the Buffer's own size.
-  int64_t reported = 0;
+  std::shared_ptr<void> report;
 };
 
-void release_external_memory(napi_env env, void*, void* hint) {
-  std::unique_ptr<ExternalMemory> memory(static_cast<ExternalMemory*>(hint));
-  int64_t ignored = 0;
-  if (memory->reported != 0) napi_adjust_external_memory(env, -memory->reported, &ignored);
+void release_external_memory(napi_env, void*, void* hint) {
+  delete static_cast<ExternalMemory*>(hint);
 }
 
 // The host counts an external Buffer's bytes towards the garbage collection
 // of its heap, but lets some 64 MB of them pile up before it collects: a
 // process reading covers would hold that much garbage at its peak. Each
 // Buffer is counted at one and a half times its size instead, so that the
-// garbage is collected after some 40 MB; collecting more often still costs
-// the JavaScript thread more than it saves (each collection takes a few
-// milliseconds).
-int64_t report_external_memory(napi_env env, size_t size) noexcept {
-  const auto extra = static_cast<int64_t>(size / 2);
-  int64_t ignored = 0;
-  return napi_adjust_external_memory(env, extra, &ignored) == napi_ok ? extra : 0;
+// garbage is collected after some 40 MB; collecting more often costs the
+// JavaScript thread more than it saves (each collection takes one to two
+// milliseconds there, and more on the host's helper threads). Measured with
+// 10,000 reads of MP3s with 100 KB covers, one at a time: the peak above the
+// idle process is 51 MB so; counted at twice their size 40 MB, with 3 %
+// fewer reads per second and 7 % more CPU per read on the JavaScript thread;
+// at two and a half times 33 MB, with 7 % fewer reads and 21 % more CPU.
+int64_t extra_external_memory(size_t size) noexcept {
+  return static_cast<int64_t>(size / 2);
 }
+
+// The innermost batch of this thread.
+thread_local ExternalMemoryBatch* current_batch = nullptr;
 
 Result<napi_value> copy_into_buffer(napi_env env, std::span<const uint8_t> bytes) {
   napi_value result = nullptr;
@@ -47,6 +50,52 @@ Result<napi_value> copy_into_buffer(napi_env env, std::span<const uint8_t> bytes
 }
 
 }  // namespace
+
+// What one batch told the host, taken back when the last Buffer of the
+// batch (or the batch itself, when it made none) lets go of it: on the
+// JavaScript thread, from a finalizer or the batch's end.
+struct ExternalMemoryBatch::Report {
+  napi_env env = nullptr;
+  int64_t reported = 0;
+  ~Report() {
+    int64_t ignored = 0;
+    if (reported != 0) napi_adjust_external_memory(env, -reported, &ignored);
+  }
+};
+
+ExternalMemoryBatch::ExternalMemoryBatch(napi_env env) noexcept : env_(env), outer_(current_batch) {
+  current_batch = this;
+}
+
+ExternalMemoryBatch::~ExternalMemoryBatch() {
+  current_batch = outer_;
+  if (pending_ == 0) return;
+  int64_t ignored = 0;
+  if (napi_adjust_external_memory(env_, pending_, &ignored) == napi_ok) {
+    report_->reported = pending_;
+  }
+}
+
+ExternalMemoryBatch& ExternalMemoryBatch::outermost() noexcept {
+  ExternalMemoryBatch* batch = this;
+  for (ExternalMemoryBatch* outer = outer_; outer != nullptr; outer = outer->outer_) {
+    if (outer->env_ == env_) batch = outer;
+  }
+  return *batch;
+}
+
+std::shared_ptr<void> ExternalMemoryBatch::share() {
+  ExternalMemoryBatch& batch = outermost();
+  if (!batch.report_) {
+    batch.report_ = std::make_shared<Report>();
+    batch.report_->env = env_;
+  }
+  return batch.report_;
+}
+
+void ExternalMemoryBatch::count(size_t size) noexcept {
+  outermost().pending_ += extra_external_memory(size);
+}
 
 BufferBytes::BufferBytes(BufferBytes&& other) noexcept : storage_(std::move(other.storage_)) {
   other.storage_.emplace<0>();
@@ -144,11 +193,15 @@ Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes) {
     }
     return result;
   }
-  if (bytes.is_borrowed()) return copy_into_buffer(env, bytes.bytes());
+  if (bytes.is_borrowed() || bytes.size() < kBufferCopiedBelow) {
+    return copy_into_buffer(env, bytes.bytes());
+  }
 
   // The memory stays where it is; the Buffer views it.
   const std::span<const uint8_t> view = bytes.bytes();
+  ExternalMemoryBatch batch(env);
   auto owned = std::make_unique<ExternalMemory>();
+  owned->report = batch.share();
   if (auto* shared = std::get_if<BufferBytes::Shared>(&bytes.storage_)) {
     owned->keeper.emplace<1>(std::move(shared->owner));
   } else {
@@ -161,7 +214,7 @@ Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes) {
   const napi_status status = napi_create_external_buffer(
       env, view.size(), data, release_external_memory, owned.get(), &result);
   if (status == napi_ok) {
-    owned->reported = report_external_memory(env, view.size());
+    batch.count(view.size());
     static_cast<void>(owned.release());  // released by the Buffer's finalizer
     return result;
   }

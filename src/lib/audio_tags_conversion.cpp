@@ -112,6 +112,8 @@ Result<ApiAudioTags> JsConversion<ApiAudioTags>::from_js(napi_env env, napi_valu
 }
 
 Result<napi_value> JsConversion<ApiAudioTags>::to_js(napi_env env, ApiAudioTags tags) {
+  // The pictures' memory is reported to the host once for the record.
+  ExternalMemoryBatch pictures(env);
   return ObjectBuilder(env)
       .optional_field("title", std::move(tags.title))
       .optional_field("artists", std::move(tags.artists))

@@ -10,6 +10,7 @@ const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
 const { addon, fixture, fixtureBytes } = require('./support/addon.js');
 const { FULL_RECORD, pictures, assertReadsAs } = require('./support/id3_records.js');
+const { coverBytes, mp3WithCover } = require('./support/cover_sources.js');
 const {
   MISSING_TEXT,
   NUL_TEXT,
@@ -60,6 +61,35 @@ describe("the caller's Buffer is unchanged", () => {
     const record = await addon.readTagsFromBuffer(fixtureBytes('mp3/v24-full.mp3'));
     record.image.data.fill(0);
     assert.deepStrictEqual(record.allImages[0].data, pictures.red);
+  });
+
+  // Small pictures are copied into their Buffers, larger ones viewed where
+  // they were read: either way the two Buffers of a front cover, and those
+  // of the next reads, hold their own bytes.
+  test('covers either side of the size where Buffers stop being copies', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tagsmith-cover-sizes-'));
+    try {
+      for (const size of [1, 32 * 1024 - 1, 32 * 1024, 150 * 1024]) {
+        const bytes = mp3WithCover(size, 1);
+        const file = path.join(dir, `cover-${size}.mp3`);
+        fs.writeFileSync(file, bytes);
+        const records = [await addon.readTags(file), await addon.readTagsFromBuffer(bytes)];
+        const covers = [await addon.readCoverImageFromFile(file),
+          await addon.readCoverImageFromBuffer(bytes)];
+        for (const record of records) record.image.data.fill(0);
+        for (const cover of covers) cover.fill(1);
+        const expected = coverBytes(size, 1);
+        for (const record of records) {
+          assert.ok(record.allImages[0].data.equals(expected), `allImages[0] of ${size} bytes`);
+        }
+        const again = [await addon.readTags(file), await addon.readTagsFromBuffer(bytes)];
+        for (const record of again) {
+          assert.ok(record.image.data.equals(expected), `image of ${size} bytes read again`);
+        }
+      }
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
 
