@@ -193,9 +193,7 @@ Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes) {
     }
     return result;
   }
-  if (bytes.is_borrowed() || bytes.size() < kBufferCopiedBelow) {
-    return copy_into_buffer(env, bytes.bytes());
-  }
+  if (bytes.is_borrowed()) return copy_into_buffer(env, bytes.bytes());
 
   // The memory stays where it is; the Buffer views it.
   const std::span<const uint8_t> view = bytes.bytes();

@@ -97,20 +97,10 @@ auto BufferBytes::read_in_place(Read&& read) const -> decltype(read(std::span<co
 // objects that are not buffers (then the reference is released at once).
 Result<BufferBytes> buffer_from_js(napi_env env, napi_value value);
 
-// Below this size a Buffer gets a copy of the module's bytes in the host's
-// own memory instead of viewing them: the copy costs less than what an
-// external Buffer brings (its finalizer and weak reference, the module's
-// memory freed later on the JavaScript thread, the report of its size).
-// Measured on MP3 reads with one cover: with copies, 2 to 24 KiB covers
-// read 1.5 to 2 times as fast, 32 KiB ones 5 to 15 % slower. Bytes that
-// will be copied may share their memory with other such bytes.
-inline constexpr size_t kBufferCopiedBelow = 32 * 1024;
-
 // The Buffer result conversion. The module's bytes become an external
 // Buffer over their memory (freed, or given back to whatever shares it,
-// when the Buffer is collected); small ones, and all where the host forbids
-// external buffers, are copied into a Buffer of the host's (then the
-// module's memory goes at once). Zero bytes give a new empty Buffer.
+// when the Buffer is collected); where the host forbids external buffers
+// they are copied. Zero bytes give a new empty Buffer.
 Result<napi_value> buffer_to_js(napi_env env, BufferBytes bytes);
 
 // The external Buffers made on this thread while a batch lives (the

@@ -39,8 +39,7 @@ struct ApiAudioTags {
 // JavaScript are copied here, once, and the callers' Buffers released;
 // bytes going to JavaScript stay where they were read, except that `image`
 // gets a copy of its own: it and allImages[0] become two Buffers, which must
-// not share memory (small pictures are copied into their Buffers, so there
-// the copy is left to the Buffers).
+// not share memory.
 AudioImage into_owned(ApiImage image);
 ApiImage from_owned(AudioImage image);
 AudioTags into_owned(ApiAudioTags tags);

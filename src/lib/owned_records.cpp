@@ -45,9 +45,7 @@ AudioTags worker_record(ApiAudioTags tags, Convert convert) {
 
 binding::BufferBytes buffer_of(const engine::SharedBytes& bytes) {
   if (bytes.empty()) return binding::BufferBytes();
-  // Small bytes are copied into the Buffer anyway, and their memory goes
-  // right after.
-  engine::SharedBytes own = bytes.size() < binding::kBufferCopiedBelow ? bytes : bytes.compacted();
+  engine::SharedBytes own = bytes.compacted();
   const std::span<const uint8_t> view = own.span();
   return binding::BufferBytes(own.owner(), view);
 }
@@ -87,11 +85,7 @@ AudioTags borrowed_view(ApiAudioTags tags) {
 ApiAudioTags from_owned(AudioTags tags) {
   ApiAudioTags api = without_pictures<ApiAudioTags>(tags);
   if (tags.image) {
-    // Its bytes must not be those of allImages[0] once JavaScript may write
-    // to them; small ones become copies in their Buffers anyway.
-    if (tags.all_images && tags.image->data.size() >= binding::kBufferCopiedBelow) {
-      tags.image->data = engine::SharedBytes::copy_of(tags.image->data);
-    }
+    if (tags.all_images) tags.image->data = engine::SharedBytes::copy_of(tags.image->data);
     api.image = from_owned(std::move(*tags.image));
   }
   api.all_images = convert_pictures<ApiImage>(

@@ -66,7 +66,7 @@ describe("the caller's Buffer is unchanged", () => {
   // Small pictures are copied into their Buffers, larger ones viewed where
   // they were read: either way the two Buffers of a front cover, and those
   // of the next reads, hold their own bytes.
-  test('covers either side of the size where Buffers stop being copies', async () => {
+  test('covers small and large keep their own bytes in image, allImages and the next reads', async () => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tagsmith-cover-sizes-'));
     try {
       for (const size of [1, 32 * 1024 - 1, 32 * 1024, 150 * 1024]) {
