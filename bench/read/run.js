@@ -8,7 +8,7 @@
 // their JavaScript thread spent per file. A second table per format gives
 // tagsmith's rates as multiples of TagLib's and node-id3's measured in the
 // same run, and the peak memory of 10,000 reads above the process's memory
-// before it loaded anything.
+// once the library is loaded and has read one file (the loaded idle process).
 //
 // "TagLib, N processes" runs one TagLib driver per processor at once on the
 // same files and adds their rates: what the machine can do without sharing a
@@ -207,7 +207,7 @@ async function main() {
     console.log('| tagsmith against the others | rate ratio |');
     console.log('|---|---:|');
     goals.forEach(([label], g) => console.log(`| ${label} | ${median(goalRatios[g]).toFixed(2)}× |`));
-    console.log(`| 10,000 reads, 1 in flight: peak RSS above the process's start | ` +
+    console.log(`| 10,000 reads, 1 in flight: peak RSS above the loaded idle process | ` +
                 `${(median(loopRss) / 1024).toFixed(0)} MB |`);
     console.log('');
   }
