@@ -93,6 +93,10 @@ Result<std::optional<FileType>> probe_from_start(ByteStream& stream, uint64_t st
     // over them (a save removes them with the first), and the type behind
     // must be the same either way.
     uint64_t behind = start + header->total_size();
+    // The readers read this tag whole first: a stream over a file reads it
+    // now, with the bytes behind it that the look below needs.
+    if (auto moved = stream.seek(start); !moved) return unexpected(std::move(moved).error());
+    stream.prefetch(header->total_size());
     // Enough for a tag header and for every signature of signature_at_start.
     std::array<uint8_t, 16> next{};
     size_t got = 0;

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "engine/id3v2/tag_parser.h"
-#include "engine/io/block_pool.h"
 #include "engine/io/stream_read.h"
 
 namespace tagsmith::engine {
@@ -18,18 +17,11 @@ Result<std::unique_ptr<NativeTag>> read_id3v2_tag(ByteStream& stream, const Read
     return unexpected(std::move(usable).error());
   }
 
-  // The rest of the tag in one read, once the stream is known to hold it.
-  const uint64_t total = header->total_size();
-  auto left = remaining_bytes(stream);
-  if (!left) return unexpected(std::move(left).error());
-  if (total - Id3v2Header::kSize > *left) return unexpected(Error::size_mismatch());
-  // Its pictures stay in this memory: they are handed on without a copy.
-  FillableBytes buffer(static_cast<size_t>(total));
-  std::copy(head.begin(), head.end(), buffer.span().begin());
-  if (auto got = read_exact(stream, buffer.span().subspan(head.size())); !got) {
-    return unexpected(std::move(got).error());
-  }
-  auto tag = id3v2::parse_tag(std::move(buffer).share(), options);
+  // The rest of the tag in one read, once the stream is known to hold it,
+  // into memory its pictures stay in: they are handed on without a copy.
+  auto rest = stream.read_shared(header->total_size() - Id3v2Header::kSize);
+  if (!rest) return unexpected(std::move(rest).error());
+  auto tag = id3v2::parse_tag_after_header(*header, *rest, options);
   if (!tag) return unexpected(std::move(tag).error());
   return std::unique_ptr<NativeTag>(std::move(*tag));
 }

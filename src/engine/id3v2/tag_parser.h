@@ -16,4 +16,11 @@ namespace tagsmith::engine::id3v2 {
 // tag larger than the bytes, or an extended header of an invalid size.
 Result<std::unique_ptr<Id3v2Tag>> parse_tag(const SharedBytes& bytes, const ReadOptions& options);
 
+// The same for a tag whose header was read and checked (check_id3v2_header)
+// apart from the rest: `rest` starts right after the header and holds at
+// least its body.
+Result<std::unique_ptr<Id3v2Tag>> parse_tag_after_header(const Id3v2Header& header,
+                                                         const SharedBytes& rest,
+                                                         const ReadOptions& options);
+
 }  // namespace tagsmith::engine::id3v2

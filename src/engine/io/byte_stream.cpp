@@ -3,7 +3,24 @@
 #include <cerrno>
 #include <limits>
 
+#include "engine/io/block_pool.h"
+#include "engine/io/stream_read.h"
+
 namespace tagsmith::engine {
+
+Result<SharedBytes> ByteStream::read_shared(uint64_t n) {
+  auto left = remaining_bytes(*this);
+  if (!left) return unexpected(std::move(left).error());
+  if (n > *left) return unexpected(Error::size_mismatch());
+  if (n == 0) return SharedBytes();
+  if (n > SIZE_MAX) return unexpected(Error::too_much_data());
+  FillableBytes bytes(static_cast<size_t>(n));
+  if (auto read = read_exact(*this, bytes.span()); !read)
+    return unexpected(std::move(read).error());
+  return std::move(bytes).share();
+}
+
+void ByteStream::prefetch(uint64_t) {}
 
 Result<void> ByteStream::write(std::span<const uint8_t>) {
   return unexpected(Error::os(EBADF));

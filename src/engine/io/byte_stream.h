@@ -11,6 +11,7 @@
 #include <span>
 
 #include "engine/error.h"
+#include "engine/io/shared_bytes.h"
 
 namespace tagsmith::engine {
 
@@ -26,6 +27,18 @@ class ByteStream {
   virtual uint64_t position() const noexcept = 0;
   // The current length of the data.
   virtual Result<uint64_t> size() = 0;
+
+  // Reads exactly n bytes at the position into memory the result keeps alive
+  // (block_pool.h: reused memory when large) and advances past them. Fails
+  // with the size-mismatch error, allocating nothing, when fewer than n
+  // bytes remain before the end, and with "failed to fill whole buffer" when
+  // the reads end early. The default reads through read().
+  virtual Result<SharedBytes> read_shared(uint64_t n);
+  // A hint that the next read at the position takes `length` bytes in one
+  // piece (read_shared), before anything else is read: a stream over a file
+  // may read them now, together with the bytes behind them, so that a look
+  // behind them first costs no read of its own. The default does nothing.
+  virtual void prefetch(uint64_t length);
 
   // The write side. Streams opened for reading only refuse these.
   //

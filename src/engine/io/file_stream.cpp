@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include <limits>
 #include <string>
 #include <utility>
+
+#include "engine/io/block_pool.h"
+#include "engine/io/stream_read.h"
 
 namespace tagsmith::engine {
 namespace {
@@ -127,7 +131,9 @@ FileStream::FileStream(FileStream&& other) noexcept
       known_size_(other.known_size_),
       windows_(other.windows_),
       scratch_(std::move(other.scratch_)),
-      uses_(other.uses_) {
+      uses_(other.uses_),
+      held_(std::move(other.held_)),
+      held_start_(other.held_start_) {
   other.forget_cached();
 }
 
@@ -142,6 +148,8 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept {
     windows_ = other.windows_;
     scratch_ = std::move(other.scratch_);
     uses_ = other.uses_;
+    held_ = std::move(other.held_);
+    held_start_ = other.held_start_;
     other.forget_cached();
   }
   return *this;
@@ -154,6 +162,12 @@ FileStream::~FileStream() {
 Result<size_t> FileStream::read(std::span<uint8_t> dst) {
   if (dst.empty()) return size_t{0};
   if (position_ > kMaxOffset) return size_t{0};
+  if (const auto held = held_from_position(); !held.empty()) {
+    const size_t count = std::min(dst.size(), held.size());
+    std::memcpy(dst.data(), held.data(), count);
+    position_ += count;
+    return count;
+  }
   if (dst.size() < kReadAhead) {
     size_t copied = 0;
     auto served = read_through_window(dst, copied);
@@ -161,16 +175,50 @@ Result<size_t> FileStream::read(std::span<uint8_t> dst) {
     if (*served) return copied;
     return read_direct(dst);
   }
-  // A large read (a whole tag): what a window holds of its start is not
-  // read again.
-  size_t copied = 0;
-  if (Window* window = window_at(position_)) copied = copy_from(*window, dst);
-  auto rest = read_direct(dst.subspan(copied));
-  if (!rest) {
-    if (copied > 0) return copied;  // the failure shows again at the next read
-    return unexpected(std::move(rest).error());
+  return read_large(dst);
+}
+
+std::span<const uint8_t> FileStream::held_from_position() const noexcept {
+  if (held_.empty() || position_ < held_start_ || position_ - held_start_ >= held_.size()) {
+    return {};
   }
-  return copied + *rest;
+  return held_.span().subspan(static_cast<size_t>(position_ - held_start_));
+}
+
+// A whole tag or box: one read straight into the memory it is kept in.
+Result<SharedBytes> FileStream::read_shared(uint64_t n) {
+  if (const auto held = held_from_position(); !held.empty() && n <= held.size()) {
+    SharedBytes bytes = held_.part(held.first(static_cast<size_t>(n)));
+    position_ += n;
+    if (held.size() == n) held_ = SharedBytes();  // taken to its end: the stream needs it no more
+    return bytes;
+  }
+  auto left = remaining_bytes(*this);
+  if (!left) return unexpected(std::move(left).error());
+  if (n > *left) return unexpected(Error::size_mismatch());
+  if (n == 0) return SharedBytes();
+  if (n > SIZE_MAX) return unexpected(Error::too_much_data());
+  FillableBytes bytes(static_cast<size_t>(n));
+  if (auto read = read_exact(*this, bytes.span()); !read)
+    return unexpected(std::move(read).error());
+  return std::move(bytes).share();
+}
+
+// Only a range worth a read of its own, and one the file holds: the read
+// that follows reports any other case itself.
+void FileStream::prefetch(uint64_t length) {
+  if (length < kReadAhead || length > SIZE_MAX || position_ > kMaxOffset) return;
+  if (held_from_position().size() >= length) return;
+  auto left = remaining_bytes(*this);
+  if (!left || length > *left) return;
+  held_ = SharedBytes();
+  const uint64_t start = position_;
+  FillableBytes bytes(static_cast<size_t>(length));
+  auto got = read_large(bytes.span());
+  position_ = start;
+  if (!got || *got != length) return;
+  held_ = std::move(bytes).share();
+  held_start_ = start;
 }
 
 FileStream::Window* FileStream::window_at(uint64_t position) noexcept {
@@ -200,6 +248,59 @@ Result<size_t> FileStream::read_direct(std::span<uint8_t> dst) {
   }
 }
 
+Result<size_t> FileStream::read_large(std::span<uint8_t> dst) {
+  size_t copied = 0;
+  if (Window* window = window_at(position_)) copied = copy_from(*window, dst);
+  const std::span<uint8_t> rest = dst.subspan(copied);
+  if (rest.empty()) return copied;
+  auto total = size();
+  if (!total) return unexpected(std::move(total).error());
+  const uint64_t end = position_ + rest.size();
+  if (end >= *total) {
+    // Nothing behind the read: one plain read.
+    auto direct = read_direct(rest);
+    if (!direct) {
+      if (copied > 0) return copied;  // the failure shows again at the next read
+      return unexpected(std::move(direct).error());
+    }
+    return copied + *direct;
+  }
+  ensure_windows();
+  Window& behind =
+      *std::min_element(windows_.begin(), windows_.end(),
+                        [](const Window& a, const Window& b) { return a.last_used < b.last_used; });
+  behind.length = 0;
+  const size_t behind_wanted = static_cast<size_t>(std::min<uint64_t>(kReadBehind, *total - end));
+  std::array<iovec, 2> parts{{{rest.data(), rest.size()}, {behind.bytes, behind_wanted}}};
+  for (;;) {
+    const ssize_t n =
+        ::preadv(fd_, parts.data(), static_cast<int>(parts.size()), static_cast<off_t>(position_));
+    if (n >= 0) {
+      const auto got = static_cast<size_t>(n);
+      if (got <= rest.size()) {
+        position_ += got;
+        return copied + got;
+      }
+      position_ = end;
+      behind.start = end;
+      behind.length = got - rest.size();
+      behind.last_used = ++uses_;
+      return copied + rest.size();
+    }
+    if (errno != EINTR) {
+      if (copied > 0) return copied;
+      return unexpected(Error::os(errno));
+    }
+  }
+}
+
+void FileStream::ensure_windows() {
+  if (scratch_.capacity() >= kWindows * kReadAhead) return;
+  scratch_ = ScratchBuffer(window_slot());
+  scratch_.reserve(kWindows * kReadAhead);
+  for (size_t i = 0; i < kWindows; ++i) windows_[i].bytes = scratch_.data() + i * kReadAhead;
+}
+
 Result<bool> FileStream::read_through_window(std::span<uint8_t> dst, size_t& copied) {
   Window* window = window_at(position_);
   if (window == nullptr) {
@@ -207,17 +308,16 @@ Result<bool> FileStream::read_through_window(std::span<uint8_t> dst, size_t& cop
     if (!total) return unexpected(std::move(total).error());
     if (position_ >= *total) return false;  // at or past the end: nothing to cache
     // A read near the end usually goes on backwards (trailing tags are found
-    // from the end), so the window then ends at the end of the file.
+    // from the end), so the window then ends at the end of the file, and
+    // holds no more than the small tags there need.
     uint64_t start = position_;
-    if (*total - position_ < kReadAhead) start = *total > kReadAhead ? *total - kReadAhead : 0;
+    if (*total - position_ < kReadAhead) {
+      start = std::min(position_, *total > kReadBehind ? *total - kReadBehind : 0);
+    }
     window = &*std::min_element(
         windows_.begin(), windows_.end(),
         [](const Window& a, const Window& b) { return a.last_used < b.last_used; });
-    if (scratch_.capacity() < kWindows * kReadAhead) {
-      scratch_ = ScratchBuffer(window_slot());
-      scratch_.reserve(kWindows * kReadAhead);
-      for (size_t i = 0; i < kWindows; ++i) windows_[i].bytes = scratch_.data() + i * kReadAhead;
-    }
+    ensure_windows();
     window->length = 0;
     const uint64_t saved = position_;
     position_ = start;
@@ -259,6 +359,7 @@ Result<void> FileStream::write(std::span<const uint8_t> src) {
 
 void FileStream::note_written(uint64_t at, std::span<const uint8_t> src) noexcept {
   const uint64_t end = at + src.size();
+  held_ = SharedBytes();  // read-only memory: a read takes the file's bytes afresh
   for (Window& window : windows_) {
     const uint64_t window_end = window.start + window.length;
     if (at < window_end && end > window.start) {
@@ -273,6 +374,7 @@ void FileStream::note_written(uint64_t at, std::span<const uint8_t> src) noexcep
 
 void FileStream::forget_cached() noexcept {
   known_size_.reset();
+  held_ = SharedBytes();
   for (Window& window : windows_) window.length = 0;
 }
 
@@ -287,6 +389,7 @@ Result<void> FileStream::truncate(uint64_t length) {
     }
   }
   known_size_ = length;
+  held_ = SharedBytes();
   for (Window& window : windows_) {
     if (window.start + window.length > length) {
       window.length = length > window.start ? static_cast<size_t>(length - window.start) : 0;

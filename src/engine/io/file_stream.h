@@ -7,7 +7,12 @@
 // tags), and each would otherwise cost a system call. A read goes back and
 // forth between a few places (the start, behind a leading tag, the end), so
 // each keeps its own window while the stream lives. Large reads go straight
-// to their destination, after what a window already holds of them.
+// to their destination, after what a window already holds of them, and fill
+// a window with the bytes behind them in the same system call: a parser
+// that read a tag or a box whole looks at what follows next.
+// A prefetch (byte_stream.h) reads the range ahead into memory the stream
+// holds until read_shared takes it, so that a look behind it first (a probe
+// behind a leading tag) costs no read of its own.
 // A read-write stream keeps both current through its own writes, truncations
 // and reservations, so one stream serves both the parse and the write of a
 // file. The file is not expected to change through any other handle meanwhile.
@@ -49,6 +54,8 @@ class FileStream final : public ByteStream {
   Result<void> seek(uint64_t position) override;
   uint64_t position() const noexcept override { return position_; }
   Result<uint64_t> size() override;
+  Result<SharedBytes> read_shared(uint64_t n) override;
+  void prefetch(uint64_t length) override;
   Result<void> write(std::span<const uint8_t> src) override;
   Result<void> truncate(uint64_t length) override;
   // Allocates the space from the current end to `length` (posix_fallocate),
@@ -92,6 +99,14 @@ class FileStream final : public ByteStream {
   // made directly.
   Result<bool> read_through_window(std::span<uint8_t> dst, size_t& copied);
   Result<size_t> read_direct(std::span<uint8_t> dst);
+  // Reads dst (at least kReadAhead bytes) from the position: what a window
+  // holds of its start is copied, the rest read with, in the same call, the
+  // bytes behind it into the least recently used window.
+  Result<size_t> read_large(std::span<uint8_t> dst);
+  // The windows' memory, taken at the first use.
+  void ensure_windows();
+  // The prefetched bytes from the position on, empty unless it holds them.
+  std::span<const uint8_t> held_from_position() const noexcept;
   // Brings the windows and the size up to date after `src` was written at `at`.
   void note_written(uint64_t at, std::span<const uint8_t> src) noexcept;
   // After a failed change the file's state is not known: read it afresh.
@@ -101,6 +116,10 @@ class FileStream final : public ByteStream {
   // Small headers are read through a window; reads at least this long go
   // straight to the destination.
   static constexpr size_t kReadAhead = 16 * 1024;
+  // What a large read takes of the bytes behind it (the headers that follow
+  // a tag or a box, the frame-sync window behind a leading tag), and the
+  // least a window near the end holds (the trailing tags' footers).
+  static constexpr size_t kReadBehind = 4 * 1024;
 
   int fd_ = -1;
   bool writable_ = false;
@@ -111,6 +130,9 @@ class FileStream final : public ByteStream {
   // The windows' memory: the thread's, kept for its next stream.
   ScratchBuffer scratch_;
   uint64_t uses_ = 0;
+  // The bytes of the last prefetch, from held_start_, until taken whole.
+  SharedBytes held_;
+  uint64_t held_start_ = 0;
 };
 
 // Reads a whole file: opens it read-only, reserves its reported size, reads

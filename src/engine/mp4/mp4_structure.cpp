@@ -20,7 +20,7 @@ struct TopLevel {
 };
 
 Result<TopLevel> walk_top_level(ByteStream& stream, StreamBoxReader& reader, ParsingMode mode,
-                                BoxBudget& budget) {
+                                BoxBudget& budget, uint64_t moov_in_memory) {
   TopLevel top;
   auto size = stream.size();
   if (!size) return unexpected(std::move(size).error());
@@ -46,7 +46,17 @@ Result<TopLevel> walk_top_level(ByteStream& stream, StreamBoxReader& reader, Par
       return unexpected(Error::mp4_atom(detail::kPastParent));
     }
     top.boxes.push_back(*header);
-    if (header->type == box::kMoov && !top.moov) top.moov = *header;
+    if (header->type == box::kMoov && !top.moov) {
+      top.moov = *header;
+      // Read whole after the walk: a stream over a file reads it now, with
+      // the header of the box behind it.
+      if (!truncated && header->size <= moov_in_memory) {
+        if (auto moved = stream.seek(header->offset); !moved) {
+          return unexpected(std::move(moved).error());
+        }
+        stream.prefetch(header->size);
+      }
+    }
     // A truncated box is the last one: media data cut short by a download.
     if (truncated) break;
     offset += header->size;
@@ -133,7 +143,7 @@ Result<Mp4Structure> read_mp4_structure(ByteStream& stream, const ReadOptions& o
                                         const Limits& limits) {
   BoxBudget budget(limits);
   StreamBoxReader reader(stream);
-  auto top = walk_top_level(stream, reader, options.parsing_mode, budget);
+  auto top = walk_top_level(stream, reader, options.parsing_mode, budget, limits.moov_in_memory);
   if (!top) return unexpected(std::move(top).error());
   if (!top->moov) return unexpected(Error::bad_data(FileType::Mp4, detail::kNoMoov));
   const BoxHeader& moov = *top->moov;

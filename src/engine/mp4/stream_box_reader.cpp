@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/io/block_pool.h"
 #include "engine/io/stream_read.h"
 
 namespace tagsmith::engine::mp4 {
@@ -40,11 +39,8 @@ Result<void> StreamBoxReader::fill(uint64_t offset, uint64_t end) {
 Result<SharedBytes> StreamBoxReader::whole_box(const BoxHeader& box) {
   if (box.size > SIZE_MAX) return unexpected(Error::too_much_data());
   if (auto moved = stream_.seek(box.offset); !moved) return unexpected(std::move(moved).error());
-  FillableBytes bytes(static_cast<size_t>(box.size));
-  if (auto read = read_exact(stream_, bytes.span()); !read) {
-    return unexpected(std::move(read).error());
-  }
-  return std::move(bytes).share();
+  // A box is never past the end of the data here: its parent was checked.
+  return stream_.read_shared(box.size);
 }
 
 }  // namespace tagsmith::engine::mp4

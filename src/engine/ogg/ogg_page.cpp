@@ -46,7 +46,7 @@ Result<std::span<const uint8_t>> OggPageReader::view(uint64_t offset, size_t n) 
   window_offset_ = offset;
   window_length_ = kept;
   const size_t wanted = std::max(n, read_ahead_);
-  read_ahead_ = std::min(read_ahead_ * 2, kMaxReadAhead);
+  read_ahead_ = std::min(read_ahead_ * kReadAheadGrowth, kMaxReadAhead);
   window_.reserve(wanted, kept);
   if (auto moved = stream_.seek(offset + kept); !moved) return unexpected(std::move(moved).error());
   // No more than the stream holds, which saves a read that finds its end.

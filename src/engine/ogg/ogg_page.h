@@ -68,10 +68,11 @@ class OggPageReader {
   uint64_t window_offset_ = 0;
   size_t window_length_ = 0;
   // Pages are read ahead, so that the small header pages at the start of a
-  // stream cost one read together. Each further read doubles the amount, up
-  // to the maximum, so that a comment packet over many pages costs few reads
-  // while little is read past a short one.
+  // stream cost one read together. Each further read takes four times the
+  // amount, up to the maximum, so that a comment packet over many pages (a
+  // picture) costs few reads while little is read past a short one.
   static constexpr size_t kFirstReadAhead = 4096;
+  static constexpr size_t kReadAheadGrowth = 4;
   static constexpr size_t kMaxReadAhead = 65536;
   size_t read_ahead_ = kFirstReadAhead;
 };

@@ -1,7 +1,6 @@
 #include "engine/riff/id3v2_chunk.h"
 
 #include "engine/id3v2/id3v2_tag.h"
-#include "engine/io/block_pool.h"
 #include "engine/io/stream_read.h"
 
 namespace tagsmith::engine {
@@ -14,14 +13,7 @@ Result<SharedBytes> read_shared_payload(ByteStream& stream, const IffChunk& chun
   if (auto moved = stream.seek(chunk.payload_offset()); !moved) {
     return unexpected(std::move(moved).error());
   }
-  auto left = remaining_bytes(stream);
-  if (!left) return unexpected(std::move(left).error());
-  if (chunk.size > *left) return unexpected(Error::size_mismatch());
-  FillableBytes payload(static_cast<size_t>(chunk.size));
-  if (auto read = read_exact(stream, payload.span()); !read) {
-    return unexpected(std::move(read).error());
-  }
-  return std::move(payload).share();
+  return stream.read_shared(chunk.size);
 }
 
 }  // namespace

@@ -152,6 +152,9 @@ inline Result<std::span<uint8_t>> read_chunk_start(ByteStream& stream, const Iff
 // walk anywhere (zero padding after the last chunk), and so does a last odd
 // chunk whose pad byte is missing. The audio chunk may declare more bytes
 // than remain (a file written to a pipe): it then runs to the end of the data.
+// The most of the data behind the audio chunk read in one piece.
+inline constexpr uint64_t kTrailingChunksPrefetch = uint64_t{1} << 20;
+
 inline Result<IffForm> walk_iff_form(ByteStream& stream, const IffLayout& layout,
                                      const LargeSizes* large = nullptr) {
   auto size = stream.size();
@@ -214,6 +217,14 @@ inline Result<IffForm> walk_iff_form(ByteStream& stream, const IffLayout& layout
     }
     form.chunks.push_back(chunk);
     position = chunk.end();
+    // What follows the audio are the tag chunks, each read whole: a stream
+    // over a file reads them in one piece, unless they are many megabytes
+    // (or a wrong audio size leaves audio behind it).
+    if (chunk_id_text(chunk.id) == layout.audio_chunk_id && position < form.data_size &&
+        form.data_size - position <= kTrailingChunksPrefetch) {
+      if (auto moved = stream.seek(position); !moved) return unexpected(std::move(moved).error());
+      stream.prefetch(form.data_size - position);
+    }
   }
   return form;
 }

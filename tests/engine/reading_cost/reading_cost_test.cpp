@@ -6,12 +6,15 @@
 #include <functional>
 #include <string>
 
+#include "engine/io/block_pool.h"
+#include "engine/io/file_stream.h"
 #include "engine/io/memory_stream.h"
 #include "engine/probe.h"
 #include "engine/read.h"
 #include "mpeg/stream_bytes.h"
 #include "riff/chunk_bytes.h"
 #include "support/counting_stream.h"
+#include "support/temp_file.h"
 
 namespace tagsmith::engine {
 namespace {
@@ -87,6 +90,32 @@ TEST(ReadingCost, ReadsTheTagsAndASmallConstantWhateverTheAudioLength) {
     const uint64_t long_cost = bytes_read_for(long_file.bytes, c.type);
     EXPECT_LE(short_cost, short_file.tag_bytes + kOverhead);
     EXPECT_EQ(long_cost, short_cost);
+  }
+}
+
+// From a file, the probe reads a leading tag ahead and the reader takes the
+// memory it was read into: one buffer for the tag, nothing copied into a
+// second one. The same for the ID3 chunk behind the audio of a WAV file.
+TEST(ReadingCost, AFileTagIsReadIntoOneBuffer) {
+  const Bytes large_tag = id3v2_tag("Title", 60000);
+  const std::vector<std::pair<const char*, Bytes>> files{
+      {"MP3", concat({large_tag, mpeg_frames(400), id3v1_tag("T")})},
+      {"WAV", wav(concat({fmt_chunk(), riff_chunk("data", filled(200000)),
+                          riff_chunk("ID3 ", large_tag)}))},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    TempFile file("reading-cost-one-buffer");
+    ASSERT_TRUE(write_whole_file(file.path(), bytes));
+    auto stream = FileStream::open_read(file.path());
+    ASSERT_TRUE(stream);
+    const uint64_t lent_before = block_pool_state().lent_blocks;
+    auto type = probe(*stream);
+    ASSERT_TRUE(type && *type);
+    auto result = read(*stream, **type);
+    ASSERT_TRUE(result) << result.error().text();
+    EXPECT_EQ(block_pool_state().lent_blocks, lent_before + 1);
+    ASSERT_FALSE(result->tags.empty());
   }
 }
 
