@@ -115,7 +115,11 @@ binding::Result<binding::Nothing> write_file(const std::string& path, const File
     auto lock = engine::WriteLock::acquire(file->native_handle(), file->opened_version().identity);
     if (!lock) return unexpected(failure(steps.open_failed, lock.error()));
     const engine::FileIdentity locked = lock->identity();
-    if (!names(path, locked)) continue;
+    auto current = engine::version_of_path(path);
+    if (!current || current->identity != locked) continue;
+    // Looked at under the lock: a file as the open saw it is still as long
+    // as the open saw it, so the stream need not look again.
+    if (*current == file->opened_version()) file->use_size_at_open();
     auto plan = plan_through(*file, steps);
     if (!plan) return unexpected(std::move(plan).error());
     std::optional<engine::FileStream> writer;
