@@ -29,9 +29,9 @@ bool names(const std::string& path, const engine::FileIdentity& locked) {
   return current && *current == locked;
 }
 
+// By the look the open took at the file.
 bool is_open_as(const engine::FileStream& file, const engine::FileIdentity& locked) {
-  auto identity = engine::identity_of_descriptor(file.native_handle());
-  return identity && *identity == locked;
+  return file.opened_version().identity == locked;
 }
 
 // The path with its links resolved (the link's target is what a replacement
@@ -84,52 +84,61 @@ engine::Result<void> apply_to_target(engine::FileStream& reader, engine::FileStr
   return {};
 }
 
-binding::Result<engine::EditPlan> plan_through(engine::FileStream& reader,
+// The plan sees the file through a view that passes reads on and refuses
+// every write, whichever handle it reads through.
+binding::Result<engine::EditPlan> plan_through(engine::FileStream& file,
                                                const FileWriteSteps& steps) {
-  if (steps.plan_read_failed.empty()) return steps.plan(reader);
-  SourceFailureWatch watched(reader);
+  SourceFailureWatch watched(file);
   auto plan = steps.plan(watched);
-  if (watched.failure()) return unexpected(failure(steps.plan_read_failed, *watched.failure()));
+  if (!steps.plan_read_failed.empty() && watched.failure()) {
+    return unexpected(failure(steps.plan_read_failed, *watched.failure()));
+  }
   return plan;
+}
+
+// The file as the write opens it first: for reading and writing when the
+// steps want a file the caller may not write to fail at once (then that one
+// handle serves the lock, the plan and the write), else for reading only.
+engine::Result<engine::FileStream> open_first(const std::string& path,
+                                              const FileWriteSteps& steps) {
+  return steps.write_open_first ? engine::FileStream::open_read_write(path)
+                                : engine::FileStream::open_read(path);
 }
 
 }  // namespace
 
 binding::Result<binding::Nothing> write_file(const std::string& path, const FileWriteSteps& steps) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    auto reader = engine::FileStream::open_read(path);
-    if (!reader) return unexpected(failure(steps.open_failed, reader.error()));
-    auto lock = engine::WriteLock::acquire(reader->native_handle());
+    auto file = open_first(path, steps);
+    if (!file) return unexpected(failure(steps.open_failed, file.error()));
+    // The open looked at the file already: its identity is the lock's.
+    auto lock = engine::WriteLock::acquire(file->native_handle(), file->opened_version().identity);
     if (!lock) return unexpected(failure(steps.open_failed, lock.error()));
     const engine::FileIdentity locked = lock->identity();
-    if (!names(path, locked)) continue;
+    auto current = engine::version_of_path(path);
+    if (!current || current->identity != locked) continue;
+    // Looked at under the lock: a file as the open saw it is still as long
+    // as the open saw it, so the stream need not look again.
+    if (*current == file->opened_version()) file->use_size_at_open();
+    auto plan = plan_through(*file, steps);
+    if (!plan) return unexpected(std::move(plan).error());
     std::optional<engine::FileStream> writer;
-    const auto open_writer = [&]() -> binding::Result<bool> {
+    if (!steps.write_open_first) {
       auto opened = engine::FileStream::open_read_write(path);
       if (!opened) return unexpected(failure(steps.write_open_failed, opened.error()));
-      if (!is_open_as(*opened, locked)) return false;
-      writer.emplace(std::move(opened).value());
-      return true;
-    };
-    if (steps.write_open_first) {
-      auto opened = open_writer();
-      if (!opened) return unexpected(std::move(opened).error());
-      if (!*opened) continue;
-    }
-    auto plan = plan_through(*reader, steps);
-    if (!plan) return unexpected(std::move(plan).error());
-    if (!writer) {
-      auto opened = open_writer();
-      if (!opened) return unexpected(std::move(opened).error());
       // Under the lock only a process that does not take it can have
       // replaced the file; the plan is for the old one.
-      if (!*opened) return unexpected(failure(steps.write_open_failed, engine::Error::os(EAGAIN)));
+      if (!is_open_as(*opened, locked)) {
+        return unexpected(failure(steps.write_open_failed, engine::Error::os(EAGAIN)));
+      }
+      writer.emplace(std::move(opened).value());
     }
+    engine::FileStream& target = writer ? *writer : *file;
     // What killed writes of the file left beside it goes with every write.
     const auto real = resolved_target(path, locked);
     if (real) engine::remove_replacement_leftovers(*real);
     if (plan->empty()) return binding::Nothing{};
-    if (auto applied = apply_to_target(*reader, *writer, locked, real, *plan); !applied) {
+    if (auto applied = apply_to_target(*file, target, locked, real, *plan); !applied) {
       return unexpected(failure(steps.apply_failed, applied.error()));
     }
     return binding::Nothing{};

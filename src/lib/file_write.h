@@ -1,7 +1,7 @@
 // The one procedure of the three file writes (writeTags, clearTags,
-// writeCoverImageToFile): a read-only handle of the file, its write lock, the
-// plan worked out through that handle alone, then the target chosen and the
-// plan applied.
+// writeCoverImageToFile): a handle of the file, its write lock, the plan
+// worked out through a view of that handle that cannot write, then the target
+// chosen and the plan applied.
 //
 // The target: a plan that moves no kept byte is applied in place (only the
 // new bytes are written); any other goes to a replacement file renamed over
@@ -25,10 +25,13 @@ struct FileWriteSteps {
   std::function<binding::Result<engine::EditPlan>(engine::ByteStream&)> plan;
   // The prefix of a failed read-only open.
   std::string_view open_failed;
-  // The prefix of a failed open for writing.
+  // The prefix of a failed open for writing after the plan.
   std::string_view write_open_failed;
   // Whether the file is opened for writing before the plan (so that a file
-  // the caller may not write fails at once) or only once the plan is known.
+  // the caller may not write fails at once, with open_failed: that one
+  // read-write handle then serves the lock, the plan and the write) or for
+  // reading first and for writing only once the plan is known (a second
+  // handle, whose failure gives write_open_failed).
   bool write_open_first = true;
   // When set, a failure of the file itself during the plan gives this prefix
   // and the system's text, instead of the plan's message.

@@ -47,7 +47,7 @@ binding::Result<CoverBytes> read_cover_from_source(engine::ByteStream& source);
 binding::Result<CoverBytes> read_cover_from_bytes(Bytes bytes);
 binding::Result<CoverBytes> read_cover_from_view(std::span<const uint8_t> bytes);
 
-// The file writes work the whole change out through a read-only handle of
+// The file writes work the whole change out through a read-only view of
 // the file, without writing anything (probe, read, merge or empty, render),
 // and apply the plan afterwards; their failures carry the messages of the
 // tag write and the clear.

@@ -10,7 +10,8 @@ namespace tagsmith::engine {
 namespace {
 
 constexpr size_t kCompareChunk = 64 * 1024;
-static_assert(kCompareChunk % kCompareBlock == 0);
+constexpr size_t kComparePiece = 4 * 1024;
+static_assert(kCompareChunk % kComparePiece == 0 && kComparePiece % kCompareBlock == 0);
 
 }  // namespace
 
@@ -38,11 +39,18 @@ Result<std::vector<ByteRange>> changed_parts(ByteStream& source, const Splice& s
       return unexpected(std::move(read).error());
     }
     const uint8_t* wanted = splice.bytes.data() + done;
+    // Narrowed in two steps: a chunk that differs is compared by 4 KiB, and
+    // only a 4 KiB piece that differs block by block (a title change then
+    // costs 16 + 64 comparisons, not 1024).
     if (std::memcmp(chunk.data(), wanted, n) != 0) {
-      for (size_t block = 0; block < n; block += kCompareBlock) {
-        const size_t size = std::min(kCompareBlock, n - block);
-        if (std::memcmp(chunk.data() + block, wanted + block, size) != 0) {
-          mark(done + block, done + block + size);
+      for (size_t piece = 0; piece < n; piece += kComparePiece) {
+        const size_t piece_size = std::min(kComparePiece, n - piece);
+        if (std::memcmp(chunk.data() + piece, wanted + piece, piece_size) == 0) continue;
+        for (size_t block = piece; block < piece + piece_size; block += kCompareBlock) {
+          const size_t size = std::min(kCompareBlock, piece + piece_size - block);
+          if (std::memcmp(chunk.data() + block, wanted + block, size) != 0) {
+            mark(done + block, done + block + size);
+          }
         }
       }
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace tagsmith::engine {
 
@@ -26,12 +27,18 @@ Result<FileVersion> version_of_descriptor(int fd) {
   return version_of(info);
 }
 
-Result<FileIdentity> identity_of_path(std::string_view path) {
+Result<FileVersion> version_of_path(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return unexpected(Error::io(kNulInPath));
   const std::string native(path);
   struct stat info {};
   if (::stat(native.c_str(), &info) != 0) return unexpected(Error::os(errno));
-  return identity_of(info);
+  return version_of(info);
+}
+
+Result<FileIdentity> identity_of_path(std::string_view path) {
+  auto version = version_of_path(path);
+  if (!version) return unexpected(std::move(version).error());
+  return version->identity;
 }
 
 }  // namespace tagsmith::engine

@@ -46,5 +46,7 @@ Result<FileVersion> version_of_descriptor(int fd);
 Result<FileIdentity> identity_of_descriptor(int fd);
 // The identity of the file a path names now, following symbolic links (stat).
 Result<FileIdentity> identity_of_path(std::string_view path);
+// The version of that file (the same stat).
+Result<FileVersion> version_of_path(std::string_view path);
 
 }  // namespace tagsmith::engine

@@ -108,11 +108,13 @@ void remove_replacement_leftovers(std::string_view target) {
   const size_t slash = target.rfind('/');
   if (slash == std::string_view::npos || slash + 1 == target.size()) return;
   const std::string directory(slash == 0 ? std::string_view("/") : target.substr(0, slash));
+  // A directory listed without a replacement file, unchanged since, holds
+  // none still (quiet_directories.h). Its stat tells that without opening
+  // it; a listing notes the look of the directory it opened.
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) == 0 && known_without_replacements(info)) return;
   const int dir_fd = open_directory(directory);
   if (dir_fd < 0) return;
-  // A directory listed without a replacement file, unchanged since, holds
-  // none still (quiet_directories.h).
-  struct stat info {};
   timespec now{};
   const bool known = ::fstat(dir_fd, &info) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0;
   if (!known || !known_without_replacements(info)) {

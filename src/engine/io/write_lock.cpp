@@ -154,7 +154,11 @@ bool in_place_write_running(int fd) noexcept {
 Result<WriteLock> WriteLock::acquire(int fd) {
   auto identity = identity_of_descriptor(fd);
   if (!identity) return unexpected(std::move(identity).error());
-  registry().take(*identity);
+  return acquire(fd, *identity);
+}
+
+Result<WriteLock> WriteLock::acquire(int fd, const FileIdentity& identity) {
+  registry().take(identity);
   bool advisory = true;
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
@@ -163,10 +167,10 @@ Result<WriteLock> WriteLock::acquire(int fd) {
       advisory = false;
       break;
     }
-    registry().give_back(*identity);
+    registry().give_back(identity);
     return unexpected(Error::os(failure));
   }
-  return WriteLock(fd, *identity, advisory);
+  return WriteLock(fd, identity, advisory);
 }
 
 WriteLock::WriteLock(WriteLock&& other) noexcept

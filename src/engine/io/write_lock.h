@@ -20,6 +20,9 @@ class WriteLock {
   // Waits for the turn of the file open as `fd`, then for flock(LOCK_EX) on
   // it. The descriptor stays open while the lock lives.
   static Result<WriteLock> acquire(int fd);
+  // The same for a descriptor whose file's identity the caller has from its
+  // open (FileStream::opened_version), which saves the look at it.
+  static Result<WriteLock> acquire(int fd, const FileIdentity& identity);
 
   WriteLock(WriteLock&& other) noexcept;
   WriteLock& operator=(WriteLock&&) = delete;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/io/block_pool.h"
 #include "engine/io/byte_reader.h"
 #include "engine/io/stream_read.h"
 #include "engine/ogg/ogg_crc.h"
@@ -32,17 +33,19 @@ class Window {
     if (offset >= size_) return std::span<const uint8_t>();
     const uint64_t available = std::min<uint64_t>(n, size_ - offset);
     if (offset < offset_ || offset + available > offset_ + length_) {
-      buffer_.resize(kCapacity);
+      // Pooled memory (io/block_pool.h), not zero-filled: each fill reads
+      // into it before any byte of it is looked at.
+      if (!buffer_) buffer_.emplace(kCapacity);
       if (auto moved = source_.seek(offset); !moved) return unexpected(std::move(moved).error());
       const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kCapacity, size_ - offset));
-      auto got = read_up_to(source_, std::span<uint8_t>(buffer_).first(wanted));
+      auto got = read_up_to(source_, buffer_->span().first(wanted));
       if (!got) return unexpected(std::move(got).error());
       offset_ = offset;
       length_ = *got;
     }
     const size_t start = static_cast<size_t>(offset - offset_);
-    return std::span<const uint8_t>(buffer_).subspan(
-        start, std::min<size_t>(static_cast<size_t>(available), length_ - start));
+    return std::span<const uint8_t>(buffer_->span())
+        .subspan(start, std::min<size_t>(static_cast<size_t>(available), length_ - start));
   }
 
   static constexpr size_t kCapacity = 2 * kMaxPageSize;
@@ -50,7 +53,7 @@ class Window {
  private:
   ByteStream& source_;
   uint64_t size_;
-  std::vector<uint8_t> buffer_;
+  std::optional<FillableBytes> buffer_;
   uint64_t offset_ = 0;
   size_t length_ = 0;
 };

@@ -32,6 +32,12 @@ TEST(ChangedParts, AreTheBlocksThatDifferJoinedAcrossShortGaps) {
        {{kLength - kLength % 64, kLength % 64}}},
       {"two blocks close together", {10, 10 + kJoinedGap - 64}, {{0, kJoinedGap}}},
       {"two blocks far apart", {10, far}, {{0, kCompareBlock}, {far, kCompareBlock}}},
+      // Bytes on both sides of a 4 KiB piece's end, and of a 64 KiB chunk's.
+      {"the last byte of a piece and the first of the next", {4095, 4096}, {{4032, 128}}},
+      {"the last byte of a chunk and the first of the next", {65535, 65536}, {{65472, 128}}},
+      {"a byte in every other piece of a chunk",
+       {100, 8292, 16484},
+       {{64, kCompareBlock}, {8256, kCompareBlock}, {16448, kCompareBlock}}},
       {"every byte", {}, {{0, kLength}}},
   };
   for (const Case& c : cases) {
