@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "binding/js_error.h"
+#include "runtime/relax_processor.h"
 
 namespace tagsmith::binding {
 namespace {
@@ -28,14 +29,6 @@ constexpr auto kWatchTimePerTurn = std::chrono::microseconds(500);
 
 // The data of the callback that watches, told apart from a wake-up's null.
 char watch_marker = 0;
-
-inline void relax_processor() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-  asm volatile("yield");
-#endif
-}
 
 }  // namespace
 
@@ -208,7 +201,7 @@ void SettlementChannel::watch(napi_env env, size_t index) {
   const Clock::time_point begin = Clock::now();
   const Clock::time_point deadline = begin + kWatchBudget;
   for (unsigned round = 0; !queued_.load(std::memory_order_acquire); ++round) {
-    relax_processor();
+    runtime::relax_processor();
     if (round % 32 == 31 && Clock::now() >= deadline) break;
   }
   watched_this_turn_ += Clock::now() - begin;

@@ -28,8 +28,8 @@ Result<SaveTags> sorted_tags(const SaveRequest& request) {
 // a replaced range is one splice with it), leaves out those that would write
 // the bytes already there and keeps, of one that keeps its length, only the
 // parts that change bytes (same_bytes.h): a tag rewritten in its own space
-// then writes its changed frames, not its unchanged pictures. In place: a plan that renumbers every
-// page of a long stream holds a splice per page.
+// then writes its changed frames, not its unchanged pictures. In place: a
+// plan that renumbers every page of a long stream holds a splice per page.
 Result<void> normalise(std::vector<Splice>& splices, ByteStream& source) {
   std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
     return a.range.offset < b.range.offset;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "runtime/relax_processor.h"
+
 namespace tagsmith::runtime {
 namespace {
 
@@ -32,14 +34,6 @@ constexpr size_t kMaxWatchingWorkers = 1;
 
 // How often a worker that saw a task tries the lock before it waits for it.
 constexpr int kLockRounds = 4096;
-
-inline void relax_processor() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-  asm volatile("yield");
-#endif
-}
 
 }  // namespace
 

@@ -193,15 +193,7 @@ Result<SharedBytes> FileStream::read_shared(uint64_t n) {
     if (held.size() == n) held_ = SharedBytes();  // taken to its end: the stream needs it no more
     return bytes;
   }
-  auto left = remaining_bytes(*this);
-  if (!left) return unexpected(std::move(left).error());
-  if (n > *left) return unexpected(Error::size_mismatch());
-  if (n == 0) return SharedBytes();
-  if (n > SIZE_MAX) return unexpected(Error::too_much_data());
-  FillableBytes bytes(static_cast<size_t>(n));
-  if (auto read = read_exact(*this, bytes.span()); !read)
-    return unexpected(std::move(read).error());
-  return std::move(bytes).share();
+  return ByteStream::read_shared(n);
 }
 
 // Only a range worth a read of its own, and one the file holds: the read

@@ -26,9 +26,7 @@ std::vector<Atom> atoms_of(const Mp4Ilst& tag) {
   std::vector<Atom> atoms;
   for (const IlstItem& item : tag.items()) {
     Atom atom;
-    atom.name = item.is_freeform() && item.mean && item.name
-                    ? "----:" + *item.mean + ":" + *item.name
-                    : std::string(fourcc_bytes(item.type()));
+    atom.name = stored_name(item);
     for (const DataAtom& data : item.data) {
       atom.data.emplace_back(data.type_code, to_bytes(tag.bytes(data.payload)));
     }

@@ -2,7 +2,11 @@
 // apart from the letters after it, which would otherwise join its escape.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "engine/mp4/fourcc.h"
+#include "engine/mp4/mp4_ilst.h"
 
 namespace tagsmith::engine::mp4::testing {
 
@@ -21,5 +25,12 @@ inline constexpr std::string_view kGenre =
 inline constexpr std::string_view kComment =
     "\xA9"
     "cmt";
+
+// An item's name as stored: its atom type, or "----:mean:name" for a
+// freeform item.
+inline std::string stored_name(const IlstItem& item) {
+  return item.is_freeform() && item.mean && item.name ? "----:" + *item.mean + ":" + *item.name
+                                                      : std::string(fourcc_bytes(item.type()));
+}
 
 }  // namespace tagsmith::engine::mp4::testing
